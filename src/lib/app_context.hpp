@@ -48,4 +48,14 @@ struct AppContext {
     }
 };
 
+// The context of a running program: the three pieces of managed state with their start values.
+inline AppContext make_app_context(EventSink emit = {}) {
+    AppContext ctx;
+    ctx.app_lang = std::make_shared<AppLang>();
+    ctx.export_control = std::make_shared<ExportControl>();
+    ctx.open_files = std::make_shared<OpenFilesState>();
+    ctx.emit = std::move(emit);
+    return ctx;
+}
+
 }  // namespace vrl::lib

@@ -1,10 +1,50 @@
 #pragma once
 // The one command table: routes a page call by name to its body. Knows nothing of GTK.
+//
+// How a command family adds its commands
+// --------------------------------------
+// Each family has one registration function, declared in lib/command_families.hpp and
+// defined in the family's own source file:
+//
+//     void register_store_commands(vrl::lib::CommandTable& t) {
+//         t.add({"delete_preset", {"presetId"}, RunKind::AtOnce, {},
+//                [](CommandCall& c) -> Result<Job> {
+//                    auto id = c.arg<std::string>("presetId");   // "invalid args ..." on failure
+//                    if (!id) return id.take_error();
+//                    return Job([id = *id, ctx = c.ctx()]() -> Reply {
+//                        ...; return std::string("null");           // compact JSON
+//                    });
+//                }});
+//     }
+//
+// A command is listed once: name, argument keys in reading order, how it runs and its body.
+//  - The body ("prepare") runs first: it reads the arguments in table order through
+//    CommandCall::arg / CommandCall::opt (reading a key out of table order is answered as a
+//    programming error) and may do the command's own preparation (clearing the cancel flag).
+//    An error it returns is answered unchanged and nothing else runs.
+//  - The Job it returns does the work and gives a Reply: compact JSON text or the error text.
+//      RunKind::AtOnce  both run inside dispatch_command, on the caller's (main) thread.
+//      RunKind::Task    both run on the task runtime; dispatch_command returns at once.
+//      RunKind::Worker  prepare runs on the task runtime, the Job on a new thread of its own.
+//                       A Job that throws (bad_alloc included) or ends without a reply is
+//                       answered with `panicked` ("Export thread panicked"); a thread that
+//                       cannot be started is answered "Failed to start worker thread: {}".
+//  - Jobs outlive the dispatch call: capture values (c.ctx() is a copy), never references to
+//    the CommandCall. Events go through ctx.emit_event(name, payload_json), from any thread.
+//  - Every call is answered exactly once, whatever path it takes.
+// A family that is not built yet keeps its empty default (src/lib/families/*.cpp); the family
+// that implements it deletes that default file in the same commit. Its commands are absent until
+// then and the shell answers "Command {} not found".
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/app_context.hpp"
+#include "model/result.hpp"
 
 namespace vrl::lib {
 
@@ -17,8 +57,77 @@ struct Answer {
 // Called exactly once per handled call, possibly from a worker thread.
 using Responder = std::function<void(Answer)>;
 
+// What a job gives: compact JSON on success, the error text on failure.
+using Reply = Result<std::string>;
+using Job = std::function<Reply()>;
+
+enum class RunKind { AtOnce, Task, Worker };
+
+class CommandCall;
+using Prepare = std::function<Result<Job>(CommandCall&)>;
+
+struct CommandDef {
+    std::string name;
+    std::vector<std::string> args;  // argument keys in reading order
+    RunKind kind = RunKind::AtOnce;
+    std::string panicked;           // Worker: the answer when its thread ends without a reply
+    Prepare prepare;
+};
+
+class CommandTable {
+public:
+    // Aborts on a second command of the same name: the table lists each command once.
+    void add(CommandDef def);
+    const CommandDef* find(std::string_view name) const;
+    std::vector<const CommandDef*> all() const;
+
+private:
+    std::map<std::string, CommandDef, std::less<>> defs_;
+};
+
+// One call as the body sees it while reading its arguments.
+class CommandCall {
+public:
+    CommandCall(const CommandDef& def, AppContext ctx, std::string_view args_json);
+    ~CommandCall();
+    CommandCall(const CommandCall&) = delete;
+    CommandCall& operator=(const CommandCall&) = delete;
+
+    const std::string& name() const { return def_.name; }
+    // A copy of the application context, safe to capture in a Job.
+    const AppContext& ctx() const { return ctx_; }
+    // The argument text as the page sent it.
+    const std::string& args_json() const { return args_json_; }
+
+    // Required and optional arguments (absent or null gives none), with the table's error texts.
+    // Defined in lib/command_args.hpp; T is any type the data model's argument readers take.
+    template <class T> Result<T> arg(std::string_view key);
+    template <class T> Result<std::optional<T>> opt(std::string_view key);
+
+    // Checks that `key` is the next key of the table row; a failure is an error text.
+    Status expect_next_key(std::string_view key);
+
+private:
+    const CommandDef& def_;
+    AppContext ctx_;
+    std::string args_json_;
+    struct Parsed;                   // the parsed argument object (lib/command_args.hpp)
+    std::unique_ptr<Parsed> parsed_;
+    size_t next_key_ = 0;
+
+public:
+    const Parsed* parsed() const { return parsed_.get(); }
+};
+
+// The program's table, built once from every family's registration function.
+const CommandTable& command_table();
+
 // Returns false (and leaves `respond` uncalled) when the name is not a command;
 // the shell then answers "Command {} not found". `args_json` is the argument text the page sent.
 bool dispatch_command(AppContext& ctx, std::string_view name, std::string_view args_json, Responder respond);
+
+// The same against a given table (tests).
+bool dispatch_command(const CommandTable& table, AppContext& ctx, std::string_view name,
+                      std::string_view args_json, Responder respond);
 
 }  // namespace vrl::lib
