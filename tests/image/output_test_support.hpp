@@ -1,0 +1,93 @@
+#pragma once
+// Helpers for the checks of written print files: temporary folders, running the
+// independent command-line readers, deterministic test pictures.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "image/rgb_image.hpp"
+
+namespace vrl::testing {
+
+struct TempDir {
+    std::filesystem::path path;
+    explicit TempDir(const std::string& tag) {
+        static int n = 0;
+        path = std::filesystem::temp_directory_path() /
+               ("vrl-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    size_t entries() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path),
+                                                 std::filesystem::directory_iterator{}));
+    }
+};
+
+inline bool have_tool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct CommandOutput {
+    int status = -1;
+    std::string out;  // stdout and stderr together
+};
+
+inline CommandOutput run_command(const std::string& cmd) {
+    CommandOutput r;
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    r.status = ::pclose(p);
+    return r;
+}
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Smooth gradients with a little grain: compresses like a photograph, not like flat colour.
+inline image::RgbImage photo_like(uint32_t w, uint32_t h, uint32_t seed = 1) {
+    image::RgbImage img(w, h);
+    std::mt19937 rng(seed);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = img.at(x, y);
+            int grain = static_cast<int>(rng() % 9) - 4;
+            p[0] = static_cast<uint8_t>(std::clamp<int>(static_cast<int>(x * 255 / std::max(1u, w - 1)) + grain, 0, 255));
+            p[1] = static_cast<uint8_t>(std::clamp<int>(static_cast<int>(y * 255 / std::max(1u, h - 1)) + grain, 0, 255));
+            p[2] = static_cast<uint8_t>(std::clamp<int>(static_cast<int>(((x + y) * 7) & 255) + grain, 0, 255));
+        }
+    return img;
+}
+
+inline image::RgbImage noise(uint32_t w, uint32_t h, uint32_t seed = 2) {
+    image::RgbImage img(w, h);
+    std::mt19937 rng(seed);
+    for (auto& b : img.pixels) b = static_cast<uint8_t>(rng());
+    return img;
+}
+
+}  // namespace vrl::testing
