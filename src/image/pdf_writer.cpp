@@ -1,0 +1,113 @@
+#include "image/pdf_writer.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <turbojpeg.h>
+
+#include "model/atomic_file.hpp"
+
+namespace vrl::image {
+namespace {
+
+constexpr int kPdfJpegQuality = 95;
+
+// JPEG bytes owned by the library's allocator, released with tjFree.
+struct TjBuffer {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    ~TjBuffer() { tjFree(data); }
+};
+
+Status encode_for_pdf(const RgbImage& image, TjBuffer& out) {
+    if (image.width == 0 || image.height == 0)
+        return err(fmt::format("JPEG encode for PDF failed: image of {} x {} pixels", image.width, image.height));
+    if (image.pixels.size() != image.stride() * image.height)
+        return err("JPEG encode for PDF failed: pixel buffer does not match the image size");
+    if (image.width > 65535 || image.height > 65535)
+        return err(fmt::format("JPEG encode for PDF failed: {} x {} pixels exceeds the JPEG limit of 65535",
+                               image.width, image.height));
+    tjhandle tj = tjInitCompress();
+    if (!tj) return err(fmt::format("JPEG encode for PDF failed: {}", tjGetErrorStr2(nullptr)));
+    int rc = tjCompress2(tj, image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.stride()),
+                         static_cast<int>(image.height), TJPF_RGB, &out.data, &out.size, TJSAMP_420,
+                         kPdfJpegQuality, 0);
+    std::string why = rc != 0 ? tjGetErrorStr2(tj) : std::string{};
+    tjDestroy(tj);
+    if (rc != 0) return err(fmt::format("JPEG encode for PDF failed: {}", why));
+    return ok_status();
+}
+
+// Everything before and after the JPEG bytes. fmt's fixed notation ignores the locale.
+struct PdfFrame {
+    std::string head;
+    std::string tail;
+};
+
+PdfFrame frame_for(uint32_t width_px, uint32_t height_px, PdfPageSize page, size_t jpeg_size) {
+    PdfFrame f;
+    std::string& b = f.head;
+    size_t offsets[6] = {};
+    b += "%PDF-1.4\n";
+    offsets[1] = b.size();
+    b += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    offsets[2] = b.size();
+    b += "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
+    offsets[3] = b.size();
+    b += fmt::format(
+        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {:.2f} {:.2f}] /Contents 4 0 R "
+        "/Resources << /XObject << /Img 5 0 R >> >> >>\nendobj\n",
+        page.width_pt, page.height_pt);
+    offsets[4] = b.size();
+    std::string content = fmt::format("q\n{:.2f} 0 0 {:.2f} 0 0 cm\n/Img Do\nQ\n", page.width_pt, page.height_pt);
+    b += fmt::format("4 0 obj\n<< /Length {} >>\nstream\n{}endstream\nendobj\n", content.size(), content);
+    offsets[5] = b.size();
+    b += fmt::format(
+        "5 0 obj\n<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /Filter /DCTDecode /Length {} >>\nstream\n",
+        width_px, height_px, jpeg_size);
+    std::string& t = f.tail;
+    t += "\nendstream\nendobj\n";
+    const size_t xref_at = b.size() + jpeg_size + t.size();
+    t += "xref\n0 6\n0000000000 65535 f \n";
+    for (int i = 1; i <= 5; ++i) t += fmt::format("{:010} 00000 n \n", offsets[i]);
+    t += fmt::format("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", xref_at);
+    return f;
+}
+
+}  // namespace
+
+PdfPageSize pdf_page_size(uint32_t width_px, uint32_t height_px, uint32_t dpi) {
+    const double d = dpi == 0 ? 72.0 : static_cast<double>(dpi);
+    return {static_cast<double>(width_px) / d * 72.0, static_cast<double>(height_px) / d * 72.0};
+}
+
+Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page) {
+    TjBuffer jpeg;
+    if (Status st = encode_for_pdf(image, jpeg); !st) return std::move(st).take_error();
+    PdfFrame f = frame_for(image.width, image.height, page, jpeg.size);
+    std::vector<uint8_t> out;
+    out.reserve(f.head.size() + jpeg.size + f.tail.size());
+    out.insert(out.end(), f.head.begin(), f.head.end());
+    out.insert(out.end(), jpeg.data, jpeg.data + jpeg.size);
+    out.insert(out.end(), f.tail.begin(), f.tail.end());
+    return out;
+}
+
+Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi) {
+    TjBuffer jpeg;
+    if (Status st = encode_for_pdf(image, jpeg); !st) return st;
+    PdfFrame f = frame_for(image.width, image.height, pdf_page_size(image.width, image.height, dpi), jpeg.size);
+    // Streamed in three pieces so the JPEG is not copied once more.
+    Status st = write_file_atomic_stream(path, [&](const ByteSink& sink) -> Status {
+        auto put = [&](const void* p, size_t n) { return sink(static_cast<const uint8_t*>(p), n); };
+        if (!put(f.head.data(), f.head.size()) || !put(jpeg.data, jpeg.size) || !put(f.tail.data(), f.tail.size()))
+            return err(std::strerror(errno));
+        return ok_status();
+    });
+    if (!st) return err(fmt::format("Write PDF failed: {}", st.error()));
+    return st;
+}
+
+}  // namespace vrl::image
