@@ -1,0 +1,136 @@
+// TIFF decoding: 8/16-bit and float grey/RGB(A) read as stored, everything else through
+// libtiff's RGBA conversion.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "image/decoders.hpp"
+#include "image/image_limits.hpp"
+#include "image/tiff_memory.hpp"
+
+namespace vrl::image::detail {
+
+namespace {
+
+Error tiff_fail(const TiffMemory& t, const char* what) {
+    return err(fmt::format("TIFF decoding failed: {}", t.error().empty() ? what : t.error()));
+}
+
+bool direct_layout(uint16_t photometric, uint16_t spp, uint16_t bps, uint16_t format, PixelLayout& out) {
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool rgb = photometric == PHOTOMETRIC_RGB;
+    if (format == SAMPLEFORMAT_UINT && (bps == 8 || bps == 16)) {
+        const bool w = bps == 16;
+        if (grey && spp == 1) return out = w ? PixelLayout::Gray16 : PixelLayout::Gray8, true;
+        if (grey && spp == 2) return out = w ? PixelLayout::GrayAlpha16 : PixelLayout::GrayAlpha8, true;
+        if (rgb && spp == 3) return out = w ? PixelLayout::Rgb16 : PixelLayout::Rgb8, true;
+        if (rgb && spp == 4) return out = w ? PixelLayout::Rgba16 : PixelLayout::Rgba8, true;
+    }
+    if (format == SAMPLEFORMAT_IEEEFP && bps == 32 && rgb) {
+        if (spp == 3) return out = PixelLayout::Rgb32F, true;
+        if (spp == 4) return out = PixelLayout::Rgba32F, true;
+    }
+    return false;
+}
+
+Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool invert) {
+    TIFF* tif = t.tif();
+    RowSink sink(img);
+    const size_t stride = img.stride();
+    if (TIFFIsTiled(tif)) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        const tmsize_t tile_bytes = TIFFTileSize(tif);
+        const size_t tile_row = static_cast<size_t>(tw) * img.pixel_bytes();
+        if (tw == 0 || th == 0 || tile_bytes <= 0 || static_cast<uint64_t>(tile_bytes) < uint64_t{tile_row} * th)
+            return tiff_fail(t, "bad tile size");
+        std::vector<uint8_t> tile(static_cast<size_t>(tile_bytes));
+        for (uint32_t ty = 0; ty < img.height; ty += th) {
+            const uint32_t rows = std::min(th, img.height - ty);
+            uint8_t* band = sink.grow(rows);
+            for (uint32_t tx = 0; tx < img.width; tx += tw) {
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, tx, ty, 0, 0), tile.data(), tile_bytes) < 0)
+                    return tiff_fail(t, "tile read error");
+                const size_t cols = std::min(tw, img.width - tx) * img.pixel_bytes();
+                for (uint32_t r = 0; r < rows; ++r)
+                    std::memcpy(band + r * stride + tx * img.pixel_bytes(), tile.data() + r * tile_row, cols);
+            }
+        }
+    } else {
+        uint32_t rps = 0;
+        if (!TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps) || rps == 0 || rps > img.height) rps = img.height;
+        if (static_cast<uint64_t>(TIFFScanlineSize64(tif)) != stride) return tiff_fail(t, "unexpected scanline size");
+        for (uint32_t y = 0, s = 0; y < img.height; y += rps, ++s) {
+            const uint32_t rows = std::min(rps, img.height - y);
+            const tmsize_t want = static_cast<tmsize_t>(rows * stride);
+            if (TIFFReadEncodedStrip(tif, s, sink.grow(rows), want) != want) return tiff_fail(t, "strip read error");
+        }
+    }
+    if (invert) {
+        if (bytes_per_sample(img.layout) == 1) {
+            for (auto& v : img.data) v = static_cast<uint8_t>(255 - v);
+        } else {
+            // Grey channel only; a following alpha sample stays as it is.
+            const unsigned ch = channels_of(img.layout);
+            auto* p = reinterpret_cast<uint16_t*>(img.data.data());
+            for (size_t i = 0, n = img.data.size() / 2; i < n; i += ch) p[i] = static_cast<uint16_t>(65535 - p[i]);
+        }
+    }
+    return img;
+}
+
+}  // namespace
+
+Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
+    TiffMemory t(data, size);
+    TIFF* tif = t.tif();
+    if (!tif) return tiff_fail(t, "cannot open");
+    uint32_t w = 0, h = 0;
+    uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK,
+             planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+
+    DecodedImage img;
+    img.width = w;
+    img.height = h;
+    if (direct_layout(photometric, spp, bps, format, img.layout) && (planar == PLANARCONFIG_CONTIG || spp == 1)) {
+        if (Status st = check_image_size(w, h, img.pixel_bytes()); !st)
+            return err(fmt::format("TIFF decoding failed: {}", st.error()));
+        return read_direct(t, std::move(img), photometric == PHOTOMETRIC_MINISWHITE);
+    }
+
+    // Palette, CMYK, YCbCr, bilevel, separate planes: libtiff's own 8-bit RGBA conversion.
+    char emsg[1024] = "";
+    if (!TIFFRGBAImageOK(tif, emsg)) return err(fmt::format("TIFF decoding failed: {}", emsg));
+    if (Status st = check_image_size(w, h, 4); !st) return err(fmt::format("TIFF decoding failed: {}", st.error()));
+    // Every strip or tile must lie inside the file before the full raster is allocated.
+    const uint32_t n = TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < n; ++i) {
+        int err_flag = 0;
+        const uint64_t off = TIFFGetStrileOffsetWithErr(tif, i, &err_flag);
+        const uint64_t len = TIFFGetStrileByteCountWithErr(tif, i, &err_flag);
+        if (err_flag || off > size || len > size - off)
+            return err("TIFF decoding failed: image data ends before the declared pixels");
+    }
+    img.layout = PixelLayout::Rgba8;
+    img.data.assign(img.stride() * h, 0);
+    if (!TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(img.data.data()), ORIENTATION_TOPLEFT, 1))
+        return tiff_fail(t, "RGBA read error");
+    // Packed ABGR words are R, G, B, A bytes on a little-endian machine; swap on a big-endian one.
+    if constexpr (std::endian::native == std::endian::big) {
+        auto* p = reinterpret_cast<uint32_t*>(img.data.data());
+        for (size_t i = 0, m = img.data.size() / 4; i < m; ++i) p[i] = __builtin_bswap32(p[i]);
+    }
+    return img;
+}
+
+}  // namespace vrl::image::detail

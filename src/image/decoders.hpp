@@ -1,0 +1,35 @@
+#pragma once
+// The per-format decoders behind load_rgb_image, on bytes already in memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "image/rgb_image.hpp"
+#include "model/result.hpp"
+
+namespace vrl::image::detail {
+
+// TurboJPEG's packed-RGB decode; fails on anything it cannot take as plain RGB (CMYK, warnings).
+Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size);
+// libjpeg's own API: grey, RGB/YCbCr, CMYK and YCCK. A file that ends early is an error.
+Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size);
+// libpng without gamma handling; 16-bit samples kept (native-endian).
+Result<DecodedImage> decode_png(const uint8_t* data, size_t size);
+Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size);
+Result<DecodedImage> decode_webp(const uint8_t* data, size_t size);
+
+// Rows are appended in bands so that a file ending early fails before the declared size is
+// touched; the vector only reserves (no page is written) until rows arrive.
+class RowSink {
+public:
+    RowSink(DecodedImage& img) : img_(img) { img_.data.reserve(img_.stride() * img_.height); }
+    uint8_t* grow(uint32_t rows) {
+        size_t old = img_.data.size();
+        img_.data.resize(old + img_.stride() * rows);
+        return img_.data.data() + old;
+    }
+
+private:
+    DecodedImage& img_;
+};
+
+}  // namespace vrl::image::detail

@@ -1,0 +1,106 @@
+#include "image/encode.hpp"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <turbojpeg.h>
+
+#include <fmt/format.h>
+
+#include "image/base64.hpp"
+#include "image/convert.hpp"
+
+namespace vrl::image {
+
+Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality) {
+    tjhandle tj = tjInitCompress();
+    if (!tj) return err(fmt::format("turbojpeg compress failed: {}", tjGetErrorStr2(nullptr)));
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj, img.pixels.data(), static_cast<int>(img.width), static_cast<int>(img.stride()),
+                               static_cast<int>(img.height), TJPF_RGB, &buf, &size, TJSAMP_420, quality, 0);
+    if (rc != 0) {
+        std::string msg = tjGetErrorStr2(tj);
+        if (buf) tjFree(buf);
+        tjDestroy(tj);
+        return err(fmt::format("turbojpeg compress failed: {}", msg));
+    }
+    std::vector<uint8_t> out(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+namespace {
+
+struct EncError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void enc_error_exit(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<EncError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+void enc_silent(j_common_ptr, int) {}
+
+// Only trivially destructible locals inside the setjmp frame.
+bool run_encode(jpeg_compress_struct& c, EncError& e, const RgbImage& img, unsigned char** buf,
+                unsigned long* size) {
+    if (setjmp(e.jump)) return false;
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, buf, size);
+    c.image_width = img.width;
+    c.image_height = img.height;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(img.row(c.next_scanline));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    return true;
+}
+
+}  // namespace
+
+Result<std::string> encode_jpeg_data_url(const DecodedImage& src) {
+    const RgbImage img = to_rgb(src);
+    if (img.width == 0 || img.height == 0)
+        return err(fmt::format("Failed to generate thumbnail: {}", "image has no pixels"));
+    jpeg_compress_struct c;
+    std::memset(&c, 0, sizeof c);
+    EncError e;
+    c.err = jpeg_std_error(&e.mgr);
+    e.mgr.error_exit = enc_error_exit;
+    e.mgr.emit_message = enc_silent;
+    e.message[0] = 0;
+    // Start with 128 KiB: most previews fit without the destination growing.
+    unsigned long size = 128 * 1024;
+    auto* const initial = static_cast<unsigned char*>(std::malloc(size));
+    if (!initial) size = 0;
+    unsigned char* buf = initial;
+    const bool ok = run_encode(c, e, img, &buf, &size);
+    jpeg_destroy_compress(&c);
+    // When the destination grew, libjpeg moved to a buffer of its own and left ours to us.
+    if (buf != initial) std::free(initial);
+    if (!ok) {
+        std::free(buf);
+        return err(fmt::format("Failed to generate thumbnail: {}", e.message));
+    }
+    std::string url = "data:image/jpeg;base64,";
+    url += base64_encode(std::span<const uint8_t>(buf, size));
+    std::free(buf);
+    return url;
+}
+
+}  // namespace vrl::image

@@ -1,0 +1,20 @@
+#pragma once
+// JPEG output: print files through TurboJPEG, preview data URLs through libjpeg.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/rgb_image.hpp"
+#include "model/result.hpp"
+
+namespace vrl::image {
+
+// 4:2:0, the given quality passed on unchanged, the library's default JFIF header (density
+// patched later by set_jpeg_dpi). Error: "turbojpeg compress failed: {}".
+Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality);
+
+// "data:image/jpeg;base64,..." of the image at quality 75, whatever the source format.
+// Error: "Failed to generate thumbnail: {}".
+Result<std::string> encode_jpeg_data_url(const DecodedImage& img);
+
+}  // namespace vrl::image

@@ -1,0 +1,20 @@
+#pragma once
+// The one place that decides how large an image may be before any buffer is allocated.
+#include <cstdint>
+
+#include "model/result.hpp"
+
+namespace vrl::image {
+
+// Well above the largest real work (a 200 x 150 cm canvas at 300 dpi is 0.47 Gpx; large scans
+// reach several hundred megapixels), well below what a corrupt or hostile header can claim.
+inline constexpr uint64_t kMaxImagePixels = uint64_t{1} << 31;
+
+// Physical memory of this machine in bytes (0 when it cannot be read).
+uint64_t physical_memory_bytes();
+
+// Checks, in 64-bit arithmetic, that a width x height image with the given bytes per pixel may be
+// allocated: both sides non-zero, at most kMaxImagePixels pixels, at most the machine's memory.
+Status check_image_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel);
+
+}  // namespace vrl::image

@@ -1,0 +1,42 @@
+#pragma once
+// Our own separable convolution resampler for packed 8-bit images with 3 or 4 channels.
+//
+// Weights are precomputed per output coordinate in 14-bit fixed point and sum to exactly one,
+// so a constant image stays constant. Work is split over rows with oneTBB; the inner loops are
+// plain loops over contiguous bytes for the compiler to vectorise.
+#include <cstdint>
+#include <vector>
+
+#include "image/rgb_image.hpp"
+
+namespace vrl::image {
+
+enum class ResampleFilter {
+    Lanczos3,  // support 3, widened by the scale when shrinking
+    Triangle,  // bilinear, support 1
+    Box,       // support 0.5
+};
+
+// Resamples src (width sw, height sh, `channels` interleaved bytes a pixel, rows packed) to
+// exactly dw x dh. Every size must be at least 1 and channels 3 or 4.
+std::vector<uint8_t> resample(const uint8_t* src, uint32_t sw, uint32_t sh, unsigned channels, uint32_t dw,
+                              uint32_t dh, ResampleFilter filter);
+
+RgbImage resample(const RgbImage& src, uint32_t dw, uint32_t dh, ResampleFilter filter);
+
+namespace detail {
+
+inline constexpr int kWeightBits = 14;
+
+// Weights of one axis: for output i, taps weights starting at input index start[i].
+struct AxisWeights {
+    uint32_t taps = 0;
+    std::vector<uint32_t> start;
+    std::vector<int16_t> w;  // out * taps
+};
+
+AxisWeights axis_weights(uint32_t in, uint32_t out, ResampleFilter filter);
+
+}  // namespace detail
+
+}  // namespace vrl::image

@@ -1,0 +1,26 @@
+#include "image/resize.hpp"
+
+#include <algorithm>
+
+#include "image/convert.hpp"
+#include "image/resample.hpp"
+#include "model/numeric.hpp"
+
+namespace vrl::image {
+
+RgbImage resize_rgb_image(const RgbImage& img, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return RgbImage(std::max(width, 1u), std::max(height, 1u));
+    if (img.width == 0 || img.height == 0) return RgbImage(width, height);  // nothing to sample
+    return resample(img, width, height, ResampleFilter::Lanczos3);
+}
+
+DecodedImage fit_within(const DecodedImage& img, uint32_t n) {
+    if (img.width <= n && img.height <= n) return img;
+    const double s = static_cast<double>(n) / std::max(img.width, img.height);
+    const uint32_t w = std::max(1u, round_u32(img.width * s));
+    const uint32_t h = std::max(1u, round_u32(img.height * s));
+    const RgbImage rgb = to_rgb(img);
+    return to_decoded(resample(rgb, w, h, ResampleFilter::Triangle));
+}
+
+}  // namespace vrl::image

@@ -1,0 +1,17 @@
+#pragma once
+// Exact-size resizing and shrinking to a bounding square.
+#include <cstdint>
+
+#include "image/rgb_image.hpp"
+
+namespace vrl::image {
+
+// Lanczos3 to exactly width x height (axes scaled independently). A zero side gives a black
+// max(width, 1) x max(height, 1) image without touching the source. Never fails.
+RgbImage resize_rgb_image(const RgbImage& img, uint32_t width, uint32_t height);
+
+// Longer side at most n: an unchanged copy when it already fits, otherwise converted to RGB and
+// shrunk with the triangle kernel, sides rounded half away from zero and at least 1.
+DecodedImage fit_within(const DecodedImage& img, uint32_t n);
+
+}  // namespace vrl::image

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <webp/encode.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "image/convert.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "image/test_files.hpp"
+
+using namespace vrl;
+using namespace vrl::image;
+using vrl::test::TempDir;
+
+TEST(FileExtension, FollowsTheLastDotOfTheFinalComponent) {
+    struct Case {
+        const char* path;
+        const char* ext;
+    } cases[] = {
+        {"a/b/photo.JPG", "jpg"},     {"photo.tar.Jpeg", "jpeg"}, {"dir.png/photo", ""},
+        {"/x/.jpg", ""},              {"..", ""},                 {"a/..", ""},
+        {"a/..jpg", "jpg"},           {"photo.", ""},             {"noext", ""},
+        {"a/b.tif/", "tif"},          {"b.\xC3\x84X", "\xC3\x84x"}, {"b.\xFF\xFE", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(file_extension(c.path), c.ext) << c.path;
+}
+
+TEST(LoadRgbImage, JpegByExtensionCaseInsensitively) {
+    TempDir dir;
+    const RgbImage src = test::photo_like(64, 48);
+    auto jpeg = encode_jpeg(src, 95);
+    ASSERT_TRUE(jpeg.ok()) << jpeg.error();
+    const std::string path = dir.file("photo.JPG");
+    test::write_bytes(path, *jpeg);
+    auto img = load_rgb_image(path);
+    ASSERT_TRUE(img.ok()) << img.error();
+    EXPECT_EQ(img->width, 64u);
+    EXPECT_EQ(img->height, 48u);
+    EXPECT_EQ(img->layout, PixelLayout::Rgb8);
+    // Lossy, but close to the source.
+    int worst = 0;
+    for (size_t i = 0; i < src.pixels.size(); ++i) worst = std::max(worst, std::abs(int(src.pixels[i]) - img->data[i]));
+    EXPECT_LT(worst, 40);
+}
+
+TEST(LoadRgbImage, ExtensionDecidesAndErrorsComeFromTheDecoder) {
+    TempDir dir;
+    const auto png = test::make_png({.width = 4, .height = 4, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
+                                     .samples = std::vector<uint8_t>(48, 7)});
+    test::write_bytes(dir.file("really-png.jpg"), png);
+    test::write_bytes(dir.file(".jpg"), png);
+    test::write_bytes(dir.file("noext"), png);
+    test::write_bytes(dir.file("pic.bmp"), png);
+
+    auto a = load_rgb_image(dir.file("really-png.jpg"));
+    ASSERT_FALSE(a.ok());
+    EXPECT_NE(a.error().find("JPEG decoding failed"), std::string::npos) << a.error();
+    for (const char* name : {".jpg", "noext"}) {
+        auto r = load_rgb_image(dir.file(name));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "The image format could not be determined") << name;
+    }
+    auto b = load_rgb_image(dir.file("pic.bmp"));
+    ASSERT_FALSE(b.ok());
+    EXPECT_NE(b.error().find("could not be determined"), std::string::npos);
+    auto missing = load_rgb_image(dir.file("missing.png"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+TEST(LoadRgbImage, Png16BitRgbaKeptAndAlphaDroppedOnConversion) {
+    TempDir dir;
+    std::vector<uint16_t> s = {65535, 0, 257 * 10, 0,  // transparent, colour kept
+                               0, 32896, 65535, 65535, 1000, 2000, 3000, 40000, 257, 514, 771, 1};
+    std::vector<uint8_t> bytes(s.size() * 2);
+    std::memcpy(bytes.data(), s.data(), bytes.size());
+    test::write_bytes(dir.file("deep.png"), test::make_png({.width = 2, .height = 2, .color_type = PNG_COLOR_TYPE_RGBA,
+                                                            .bit_depth = 16, .samples = bytes}));
+    auto img = load_rgb_image(dir.file("deep.png"));
+    ASSERT_TRUE(img.ok()) << img.error();
+    EXPECT_EQ(img->layout, PixelLayout::Rgba16);
+    ASSERT_EQ(img->data.size(), bytes.size());
+    EXPECT_EQ(img->data, bytes);  // native-endian, no gamma
+    const RgbImage rgb = to_rgb(*img);
+    EXPECT_EQ(std::vector<uint8_t>(rgb.pixels.begin(), rgb.pixels.begin() + 6),
+              (std::vector<uint8_t>{255, 0, 10, 0, 128, 255}));
+}
+
+TEST(LoadRgbImage, PngGreyPaletteAndInterlaced) {
+    TempDir dir;
+    test::write_bytes(dir.file("g.png"), test::make_png({.width = 3, .height = 1, .color_type = PNG_COLOR_TYPE_GRAY,
+                                                         .bit_depth = 8, .samples = {0, 100, 255}}));
+    auto g = load_rgb_image(dir.file("g.png"));
+    ASSERT_TRUE(g.ok()) << g.error();
+    EXPECT_EQ(g->layout, PixelLayout::Gray8);
+    EXPECT_EQ(to_rgb(*g).pixels, (std::vector<uint8_t>{0, 0, 0, 100, 100, 100, 255, 255, 255}));
+
+    test::write_bytes(dir.file("p.png"), test::make_png({.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_PALETTE,
+                                                         .bit_depth = 8, .samples = {1, 0},
+                                                         .palette = {10, 20, 30, 40, 50, 60}}));
+    auto p = load_rgb_image(dir.file("p.png"));
+    ASSERT_TRUE(p.ok()) << p.error();
+    EXPECT_EQ(p->layout, PixelLayout::Rgb8);
+    EXPECT_EQ(p->data, (std::vector<uint8_t>{40, 50, 60, 10, 20, 30}));
+
+    const RgbImage src = test::photo_like(37, 23);
+    test::write_bytes(dir.file("i.png"), test::make_png({.width = 37, .height = 23, .color_type = PNG_COLOR_TYPE_RGB,
+                                                         .bit_depth = 8, .interlaced = true, .samples = src.pixels}));
+    auto i = load_rgb_image(dir.file("i.png"));
+    ASSERT_TRUE(i.ok()) << i.error();
+    EXPECT_EQ(i->data, src.pixels);
+}
+
+TEST(LoadRgbImage, CmykJpegGoesThroughLibjpeg) {
+    TempDir dir;
+    // Pure cyan, pure black, white, 50% magenta.
+    const std::vector<uint8_t> cmyk = {255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 128, 0, 0};
+    std::vector<uint8_t> big;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) big.insert(big.end(), &cmyk[((x / 4) % 4) * 4], &cmyk[((x / 4) % 4) * 4] + 4);
+    test::write_bytes(dir.file("cmyk.jpg"), test::make_cmyk_jpeg(16, 16, big));
+    auto img = load_rgb_image(dir.file("cmyk.jpg"));
+    ASSERT_TRUE(img.ok()) << img.error();
+    EXPECT_EQ(img->layout, PixelLayout::Rgb8);
+    auto px = [&](int x) { return img->data.data() + (8 * 16 + x) * 3; };
+    const uint8_t want[4][3] = {{0, 255, 255}, {0, 0, 0}, {255, 255, 255}, {255, 127, 255}};
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(px(i * 4 + 1)[c], want[i][c], 4) << i << " " << c;
+}
+
+TEST(LoadRgbImage, TruncatedAndBombFilesFailWithoutFiller) {
+    TempDir dir;
+    const RgbImage src = test::photo_like(256, 256);
+    auto jpeg = encode_jpeg(src, 90);
+    ASSERT_TRUE(jpeg.ok());
+    std::vector<uint8_t> cut(jpeg->begin(), jpeg->begin() + jpeg->size() / 2);
+    test::write_bytes(dir.file("cut.jpg"), cut);
+    auto r = load_rgb_image(dir.file("cut.jpg"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("Premature end"), std::string::npos) << r.error();
+
+    // The same header patched to claim 60000 x 60000, then 40000 x 40000 (under the pixel limit).
+    auto patch = [&](uint16_t side) {
+        std::vector<uint8_t> b = cut;
+        for (size_t p = 2; p + 9 < b.size(); ++p)
+            if (b[p] == 0xFF && b[p + 1] == 0xC0) {
+                b[p + 5] = b[p + 7] = static_cast<uint8_t>(side >> 8);
+                b[p + 6] = b[p + 8] = static_cast<uint8_t>(side);
+                break;
+            }
+        return b;
+    };
+    for (uint16_t side : {uint16_t{60000}, uint16_t{40000}}) {
+        test::write_bytes(dir.file("bomb.jpg"), patch(side));
+        const auto t0 = std::chrono::steady_clock::now();
+        auto b = load_rgb_image(dir.file("bomb.jpg"));
+        EXPECT_FALSE(b.ok()) << side;
+        // Failing at the end of the data, not after filling gigabytes.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    }
+
+    auto png = test::make_png({.width = 64, .height = 64, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
+                               .samples = std::vector<uint8_t>(64 * 64 * 3, 9)});
+    // IHDR width/height sit at bytes 16..23; the CRC is left wrong on purpose only for the cut file.
+    std::vector<uint8_t> pcut(png.begin(), png.begin() + png.size() - 30);
+    test::write_bytes(dir.file("cut.png"), pcut);
+    EXPECT_FALSE(load_rgb_image(dir.file("cut.png")).ok());
+}
+
+TEST(LoadRgbImage, TiffStripsTilesAnd16Bit) {
+    TempDir dir;
+    const RgbImage src = test::photo_like(37, 21);
+    test::write_bytes(dir.file("s.tif"), test::make_tiff(37, 21, 3, 8, src.pixels));
+    test::write_bytes(dir.file("t.TIFF"), test::make_tiff(37, 21, 3, 8, src.pixels, {}, true));
+    for (const char* name : {"s.tif", "t.TIFF"}) {
+        auto img = load_rgb_image(dir.file(name));
+        ASSERT_TRUE(img.ok()) << name << ": " << img.error();
+        EXPECT_EQ(img->layout, PixelLayout::Rgb8);
+        EXPECT_EQ(img->data, src.pixels) << name;
+    }
+    std::vector<uint16_t> deep(5 * 3 * 2);
+    for (size_t i = 0; i < deep.size(); ++i) deep[i] = static_cast<uint16_t>(i * 2000 + 7);
+    std::vector<uint8_t> bytes(deep.size() * 2);
+    std::memcpy(bytes.data(), deep.data(), bytes.size());
+    test::write_bytes(dir.file("d.tif"), test::make_tiff(5, 3, 2, 16, bytes));
+    auto d = load_rgb_image(dir.file("d.tif"));
+    ASSERT_TRUE(d.ok()) << d.error();
+    EXPECT_EQ(d->layout, PixelLayout::GrayAlpha16);
+    EXPECT_EQ(d->data, bytes);
+}
+
+TEST(LoadRgbImage, WebpLosslessRoundTrip) {
+    TempDir dir;
+    const RgbImage src = test::photo_like(19, 11);
+    uint8_t* out = nullptr;
+    size_t n = WebPEncodeLosslessRGB(src.pixels.data(), 19, 11, 19 * 3, &out);
+    ASSERT_GT(n, 0u);
+    test::write_bytes(dir.file("w.webp"), std::vector<uint8_t>(out, out + n));
+    WebPFree(out);
+    auto img = load_rgb_image(dir.file("w.webp"));
+    ASSERT_TRUE(img.ok()) << img.error();
+    EXPECT_EQ(img->layout, PixelLayout::Rgb8);
+    EXPECT_EQ(img->data, src.pixels);
+    std::vector<uint8_t> junk(100, 0x42);
+    test::write_bytes(dir.file("junk.webp"), junk);
+    EXPECT_FALSE(load_rgb_image(dir.file("junk.webp")).ok());
+}
+
+TEST(CropAndConvert, CropsInTheDecodedLayoutAndChecksBounds) {
+    DecodedImage img;
+    img.width = 4;
+    img.height = 3;
+    img.layout = PixelLayout::GrayAlpha8;
+    for (int i = 0; i < 12; ++i) {
+        img.data.push_back(static_cast<uint8_t>(i * 10));
+        img.data.push_back(255);
+    }
+    auto c = crop_decoded(img, 1, 1, 2, 2);
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c->layout, PixelLayout::GrayAlpha8);
+    EXPECT_EQ(c->data, (std::vector<uint8_t>{50, 255, 60, 255, 90, 255, 100, 255}));
+    auto rgb = crop_to_rgb(img, 1, 1, 2, 2);
+    ASSERT_TRUE(rgb.ok());
+    EXPECT_EQ(rgb->pixels, (std::vector<uint8_t>{50, 50, 50, 60, 60, 60, 90, 90, 90, 100, 100, 100}));
+    EXPECT_FALSE(crop_decoded(img, 3, 0, 2, 1).ok());
+    EXPECT_FALSE(crop_decoded(img, 0, 0, 0, 1).ok());
+    EXPECT_FALSE(crop_to_rgb(img, 0, 2, 1, 2).ok());
+    EXPECT_FALSE(crop_decoded(img, 0xFFFFFFFFu, 0, 2, 1).ok());
+}
+
+TEST(CropAndConvert, FloatSamplesClampAndRound) {
+    DecodedImage img;
+    img.width = 2;
+    img.height = 1;
+    img.layout = PixelLayout::Rgb32F;
+    const float v[6] = {-0.5f, 0.5f, 2.0f, 1.0f / 255.0f, 0.0f, NAN};
+    img.data.resize(sizeof v);
+    std::memcpy(img.data.data(), v, sizeof v);
+    EXPECT_EQ(to_rgb(img).pixels, (std::vector<uint8_t>{0, 128, 255, 1, 0, 0}));
+}
