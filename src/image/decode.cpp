@@ -7,31 +7,11 @@
 #include "image/decoders.hpp"
 #include "image/file_bytes.hpp"
 #include "image/heif_decode.hpp"
+#include "image/path_text.hpp"
 
 namespace vrl::image {
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; k < n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n;
-    }
-    return true;
-}
 
 Result<DecodedImage> decode_by_extension(const std::string& path, const std::string& ext,
                                          const std::vector<uint8_t>* bytes) {
@@ -68,18 +48,11 @@ Result<DecodedImage> decode_by_extension(const std::string& path, const std::str
 }  // namespace
 
 std::string file_extension(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const size_t slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (name == "..") return {};
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string_view ext = name.substr(dot + 1);
-    if (!valid_utf8(ext)) return {};
-    std::string out(ext);
-    for (char& c : out)
+    std::optional<std::string> ext = path_extension(path);
+    if (!ext || !is_valid_utf8(*ext)) return {};
+    for (char& c : *ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return *ext;
 }
 
 Result<DecodedImage> load_rgb_image(const std::string& path) {

@@ -49,7 +49,7 @@ TEST(LoadRgbImage, JpegByExtensionCaseInsensitively) {
 
 TEST(LoadRgbImage, ExtensionDecidesAndErrorsComeFromTheDecoder) {
     TempDir dir;
-    const auto png = test::make_png({.width = 4, .height = 4, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
+    const auto png = test::make_png_spec({.width = 4, .height = 4, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
                                      .samples = std::vector<uint8_t>(48, 7)});
     test::write_bytes(dir.file("really-png.jpg"), png);
     test::write_bytes(dir.file(".jpg"), png);
@@ -78,7 +78,7 @@ TEST(LoadRgbImage, Png16BitRgbaKeptAndAlphaDroppedOnConversion) {
                                0, 32896, 65535, 65535, 1000, 2000, 3000, 40000, 257, 514, 771, 1};
     std::vector<uint8_t> bytes(s.size() * 2);
     std::memcpy(bytes.data(), s.data(), bytes.size());
-    test::write_bytes(dir.file("deep.png"), test::make_png({.width = 2, .height = 2, .color_type = PNG_COLOR_TYPE_RGBA,
+    test::write_bytes(dir.file("deep.png"), test::make_png_spec({.width = 2, .height = 2, .color_type = PNG_COLOR_TYPE_RGBA,
                                                             .bit_depth = 16, .samples = bytes}));
     auto img = load_rgb_image(dir.file("deep.png"));
     ASSERT_TRUE(img.ok()) << img.error();
@@ -92,14 +92,14 @@ TEST(LoadRgbImage, Png16BitRgbaKeptAndAlphaDroppedOnConversion) {
 
 TEST(LoadRgbImage, PngGreyPaletteAndInterlaced) {
     TempDir dir;
-    test::write_bytes(dir.file("g.png"), test::make_png({.width = 3, .height = 1, .color_type = PNG_COLOR_TYPE_GRAY,
+    test::write_bytes(dir.file("g.png"), test::make_png_spec({.width = 3, .height = 1, .color_type = PNG_COLOR_TYPE_GRAY,
                                                          .bit_depth = 8, .samples = {0, 100, 255}}));
     auto g = load_rgb_image(dir.file("g.png"));
     ASSERT_TRUE(g.ok()) << g.error();
     EXPECT_EQ(g->layout, PixelLayout::Gray8);
     EXPECT_EQ(to_rgb(*g).pixels, (std::vector<uint8_t>{0, 0, 0, 100, 100, 100, 255, 255, 255}));
 
-    test::write_bytes(dir.file("p.png"), test::make_png({.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_PALETTE,
+    test::write_bytes(dir.file("p.png"), test::make_png_spec({.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_PALETTE,
                                                          .bit_depth = 8, .samples = {1, 0},
                                                          .palette = {10, 20, 30, 40, 50, 60}}));
     auto p = load_rgb_image(dir.file("p.png"));
@@ -108,7 +108,7 @@ TEST(LoadRgbImage, PngGreyPaletteAndInterlaced) {
     EXPECT_EQ(p->data, (std::vector<uint8_t>{40, 50, 60, 10, 20, 30}));
 
     const RgbImage src = test::photo_like(37, 23);
-    test::write_bytes(dir.file("i.png"), test::make_png({.width = 37, .height = 23, .color_type = PNG_COLOR_TYPE_RGB,
+    test::write_bytes(dir.file("i.png"), test::make_png_spec({.width = 37, .height = 23, .color_type = PNG_COLOR_TYPE_RGB,
                                                          .bit_depth = 8, .interlaced = true, .samples = src.pixels}));
     auto i = load_rgb_image(dir.file("i.png"));
     ASSERT_TRUE(i.ok()) << i.error();
@@ -122,7 +122,7 @@ TEST(LoadRgbImage, CmykJpegGoesThroughLibjpeg) {
     std::vector<uint8_t> big;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) big.insert(big.end(), &cmyk[((x / 4) % 4) * 4], &cmyk[((x / 4) % 4) * 4] + 4);
-    test::write_bytes(dir.file("cmyk.jpg"), test::make_cmyk_jpeg(16, 16, big));
+    test::write_bytes(dir.file("cmyk.jpg"), test::make_cmyk_jpeg_pixels(16, 16, big));
     auto img = load_rgb_image(dir.file("cmyk.jpg"));
     ASSERT_TRUE(img.ok()) << img.error();
     EXPECT_EQ(img->layout, PixelLayout::Rgb8);
@@ -163,7 +163,7 @@ TEST(LoadRgbImage, TruncatedAndBombFilesFailWithoutFiller) {
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     }
 
-    auto png = test::make_png({.width = 64, .height = 64, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
+    auto png = test::make_png_spec({.width = 64, .height = 64, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
                                .samples = std::vector<uint8_t>(64 * 64 * 3, 9)});
     // IHDR width/height sit at bytes 16..23; the CRC is left wrong on purpose only for the cut file.
     std::vector<uint8_t> pcut(png.begin(), png.begin() + png.size() - 30);

@@ -16,23 +16,6 @@
 
 namespace vrl::test {
 
-TempDir::TempDir() {
-    static int counter = 0;
-    path = std::filesystem::temp_directory_path() /
-           ("vrl-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 namespace {
 void png_write_vec(png_structp png, png_bytep data, png_size_t n) {
     auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -41,7 +24,7 @@ void png_write_vec(png_structp png, png_bytep data, png_size_t n) {
 void png_flush_noop(png_structp) {}
 }  // namespace
 
-std::vector<uint8_t> make_png(const PngSpec& s) {
+std::vector<uint8_t> make_png_spec(const PngSpec& s) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -113,7 +96,7 @@ std::vector<uint8_t> make_tiff(uint32_t w, uint32_t h, uint16_t spp, uint16_t bp
     return bytes;
 }
 
-std::vector<uint8_t> make_cmyk_jpeg(uint32_t w, uint32_t h, const std::vector<uint8_t>& cmyk) {
+std::vector<uint8_t> make_cmyk_jpeg_pixels(uint32_t w, uint32_t h, const std::vector<uint8_t>& cmyk) {
     jpeg_compress_struct c;
     jpeg_error_mgr e;
     c.err = jpeg_std_error(&e);
