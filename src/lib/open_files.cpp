@@ -1,0 +1,167 @@
+#include "lib/open_files.hpp"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace vrl::lib {
+namespace fs = std::filesystem;
+
+bool is_supported_extension(std::string_view ext) {
+    static constexpr std::array<std::string_view, 8> exts{"jpg", "png", "tif", "jpeg", "tiff", "webp", "heic", "heif"};
+    for (std::string_view e : exts)
+        if (e == ext) return true;
+    return false;
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+size_t utf8_seq_len(std::string_view s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    size_t n;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+bool valid_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = utf8_seq_len(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The text after the last dot of the last component; none for "..", "", ".name" or invalid UTF-8.
+std::optional<std::string> extension_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    std::string_view ext = name.substr(dot + 1);
+    if (!valid_utf8(ext)) return std::nullopt;
+    std::string lower(ext);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+}  // namespace
+
+std::string to_utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = utf8_seq_len(bytes, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> accept_open_file_arg(std::string_view arg, std::string_view cwd) {
+    if (arg.empty()) return std::nullopt;
+    std::string path;
+    if (arg.front() == '/' || cwd.empty()) {
+        path = std::string(arg);
+    } else {
+        path = (fs::path(std::string(cwd)) / fs::path(std::string(arg))).string();
+    }
+    const auto ext = extension_of(path);
+    if (!ext || !is_supported_extension(*ext)) return std::nullopt;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);  // follows links
+    if (ec || st.type() != fs::file_type::regular) return std::nullopt;
+    return to_utf8_lossy(path);
+}
+
+std::vector<std::string> accept_open_file_args(const std::vector<std::string>& args, std::string_view cwd) {
+    std::vector<std::string> out;
+    for (const std::string& a : args)
+        if (auto p = accept_open_file_arg(a, cwd)) out.push_back(std::move(*p));
+    return out;
+}
+
+std::vector<std::string> collect_open_file_args(const std::vector<std::string>& args_without_program) {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    return accept_open_file_args(args_without_program, ec ? std::string() : cwd.string());
+}
+
+void deliver_open_files(AppContext& ctx, const std::vector<std::string>& paths,
+                        const std::function<void()>& present_window) {
+    if (present_window) present_window();
+    if (paths.empty() || !ctx.open_files) return;
+    {
+        std::lock_guard lock(ctx.open_files->mutex);
+        if (ctx.open_files->pending) {
+            auto& list = *ctx.open_files->pending;
+            list.insert(list.end(), paths.begin(), paths.end());
+            return;
+        }
+    }
+    ctx.emit_event("open-files", json_string_array(paths));
+}
+
+std::vector<std::string> take_pending_open_files(AppContext& ctx) {
+    if (!ctx.open_files) return {};
+    std::lock_guard lock(ctx.open_files->mutex);
+    std::vector<std::string> out;
+    if (ctx.open_files->pending) out = std::move(*ctx.open_files->pending);
+    ctx.open_files->pending.reset();
+    return out;
+}
+
+std::string json_quote(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) out += fmt::format("\\u{:04x}", c);
+                else out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string json_string_array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += json_quote(items[i]);
+    }
+    out += ']';
+    return out;
+}
+
+}  // namespace vrl::lib

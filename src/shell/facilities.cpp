@@ -1,0 +1,234 @@
+// The page's shell facilities: file dialogs, message boxes, window control and the opener.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "lib/open_files.hpp"
+#include "shell/shell.hpp"
+
+namespace vrl::shell {
+namespace {
+
+JSCValue* prop(JSCValue* obj, const char* key) {
+    if (!obj || !jsc_value_is_object(obj) || !jsc_value_object_has_property(obj, key)) return nullptr;
+    JSCValue* v = jsc_value_object_get_property(obj, key);
+    if (jsc_value_is_undefined(v) || jsc_value_is_null(v)) {
+        g_object_unref(v);
+        return nullptr;
+    }
+    return v;
+}
+
+std::string str_arg(JSCValue* obj, const char* key, const std::string& fallback = {}) {
+    JSCValue* v = prop(obj, key);
+    if (!v) return fallback;
+    std::string out = fallback;
+    if (jsc_value_is_string(v)) {
+        gchar* s = jsc_value_to_string(v);
+        out = s;
+        g_free(s);
+    }
+    g_object_unref(v);
+    return out;
+}
+
+bool bool_arg(JSCValue* obj, const char* key, bool fallback = false) {
+    JSCValue* v = prop(obj, key);
+    if (!v) return fallback;
+    const bool out = jsc_value_is_boolean(v) ? jsc_value_to_boolean(v) : fallback;
+    g_object_unref(v);
+    return out;
+}
+
+// Each element of an array property, or nothing.
+std::vector<JSCValue*> array_arg(JSCValue* obj, const char* key) {
+    std::vector<JSCValue*> out;
+    JSCValue* v = prop(obj, key);
+    if (!v) return out;
+    if (jsc_value_is_array(v)) {
+        JSCValue* len = jsc_value_object_get_property(v, "length");
+        const int n = jsc_value_to_int32(len);
+        g_object_unref(len);
+        for (int i = 0; i < n && i < 1000; ++i) out.push_back(jsc_value_object_get_property_at_index(v, i));
+    }
+    g_object_unref(v);
+    return out;
+}
+
+std::string upper_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// GTK 3 glob patterns are case-sensitive: each extension is offered in both cases.
+void add_filters(GtkFileChooser* chooser, JSCValue* args) {
+    for (JSCValue* f : array_arg(args, "filters")) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        const std::string name = str_arg(f, "name");
+        gtk_file_filter_set_name(filter, name.empty() ? nullptr : name.c_str());
+        for (JSCValue* e : array_arg(f, "extensions")) {
+            if (jsc_value_is_string(e)) {
+                gchar* raw = jsc_value_to_string(e);
+                std::string ext = raw;
+                g_free(raw);
+                if (ext == "*") {
+                    gtk_file_filter_add_pattern(filter, "*");
+                } else if (!ext.empty()) {
+                    gtk_file_filter_add_pattern(filter, ("*." + lower_ascii(ext)).c_str());
+                    gtk_file_filter_add_pattern(filter, ("*." + upper_ascii(ext)).c_str());
+                }
+            }
+            g_object_unref(e);
+        }
+        gtk_file_chooser_add_filter(chooser, filter);  // takes the floating filter
+        g_object_unref(f);
+    }
+}
+
+struct ChooserCall {
+    PluginReply reply;
+    bool multiple;
+};
+
+void on_chooser_response(GtkNativeDialog* dlg, gint response, gpointer data) {
+    auto* call = static_cast<ChooserCall*>(data);
+    std::string body = "null";
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
+        std::vector<std::string> paths;
+        for (GSList* l = files; l; l = l->next) {
+            paths.push_back(lib::to_utf8_lossy(static_cast<const char*>(l->data)));
+            g_free(l->data);
+        }
+        g_slist_free(files);
+        if (call->multiple) body = lib::json_string_array(paths);
+        else if (!paths.empty()) body = lib::json_quote(paths.front());
+    }
+    call->reply(true, body);
+    delete call;
+    g_object_unref(dlg);
+}
+
+void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
+    const bool directory = bool_arg(args, "directory");
+    const bool multiple = bool_arg(args, "multiple");
+    const std::string title = str_arg(args, "title", directory ? "Ordner wählen" : "Öffnen");
+    GtkFileChooserNative* dlg = gtk_file_chooser_native_new(
+        title.c_str(), s.window, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dlg), multiple);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
+    if (!directory) add_filters(GTK_FILE_CHOOSER(dlg), args);
+    const std::string start = str_arg(args, "defaultPath");
+    if (!start.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(start, ec)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), start.c_str());
+        else gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dlg), start.c_str());
+    }
+    g_signal_connect(dlg, "response", G_CALLBACK(on_chooser_response), (new ChooserCall{std::move(reply), multiple}));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+}
+
+void save_dialog(Shell& s, JSCValue* args, PluginReply reply) {
+    const std::string title = str_arg(args, "title", "Speichern");
+    GtkFileChooserNative* dlg =
+        gtk_file_chooser_native_new(title.c_str(), s.window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
+    add_filters(GTK_FILE_CHOOSER(dlg), args);
+    const std::string def = str_arg(args, "defaultPath");
+    if (!def.empty()) {
+        std::filesystem::path p(def);
+        std::error_code ec;
+        if (std::filesystem::is_directory(p, ec)) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), p.c_str());
+        } else {
+            if (p.has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec))
+                gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), p.parent_path().c_str());
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), p.filename().c_str());
+        }
+    }
+    g_signal_connect(dlg, "response", G_CALLBACK(on_chooser_response), (new ChooserCall{std::move(reply), false}));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+}
+
+struct MessageCall {
+    PluginReply reply;
+    bool question;
+};
+
+void on_message_response(GtkDialog* dlg, gint response, gpointer data) {
+    auto* call = static_cast<MessageCall*>(data);
+    const bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
+    call->reply(true, call->question ? (yes ? "true" : "false") : "null");
+    delete call;
+    gtk_widget_destroy(GTK_WIDGET(dlg));
+}
+
+void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) {
+    const std::string kind = str_arg(args, "kind", question ? "info" : "info");
+    const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                                : kind == "warning" ? GTK_MESSAGE_WARNING
+                                : question          ? GTK_MESSAGE_QUESTION
+                                                    : GTK_MESSAGE_INFO;
+    const std::string message = str_arg(args, "message");
+    GtkWidget* dlg = gtk_message_dialog_new(s.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            type, question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                            message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dlg), str_arg(args, "title", "Vorlumen").c_str());
+    g_signal_connect(dlg, "response", G_CALLBACK(on_message_response), (new MessageCall{std::move(reply), question}));
+    gtk_widget_show(dlg);
+}
+
+bool allowed_url(const std::string& url) {
+    for (const char* sc : {"http://", "https://", "mailto:", "tel:"})
+        if (g_ascii_strncasecmp(url.c_str(), sc, std::char_traits<char>::length(sc)) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, PluginReply reply) {
+    if (name == "plugin:dialog|open") return open_dialog(s, args, std::move(reply));
+    if (name == "plugin:dialog|save") return save_dialog(s, args, std::move(reply));
+    if (name == "plugin:dialog|message") return message_dialog(s, args, false, std::move(reply));
+    if (name == "plugin:dialog|confirm" || name == "plugin:dialog|ask") return message_dialog(s, args, true, std::move(reply));
+    if (name == "plugin:window|is_fullscreen") return reply(true, s.fullscreen ? "true" : "false");
+    if (name == "plugin:window|set_fullscreen") {
+        set_fullscreen(s, bool_arg(args, "fullscreen"));
+        return reply(true, "null");
+    }
+    if (name == "plugin:opener|open_url") {
+        const std::string url = str_arg(args, "url");
+        if (!allowed_url(url)) return reply(false, fmt::format("Not allowed to open {}", url));
+        open_uri_externally(url);
+        return reply(true, "null");
+    }
+    if (name == "plugin:opener|open_path") {
+        // Folders only: opening an arbitrary file could start a program.
+        const std::string path = str_arg(args, "path");
+        std::error_code ec;
+        if (path.empty() || path.front() != '/' || !std::filesystem::is_directory(path, ec))
+            return reply(false, fmt::format("Not a folder: {}", path));
+        GFile* f = g_file_new_for_path(path.c_str());
+        gchar* uri = g_file_get_uri(f);
+        open_uri_externally(uri);
+        g_free(uri);
+        g_object_unref(f);
+        return reply(true, "null");
+    }
+    reply(false, fmt::format("Command {} not found", name));
+}
+
+}  // namespace vrl::shell

@@ -1,0 +1,10 @@
+# Writes a GResource description listing every file below ROOT, compressed, under the page prefix.
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
+list(SORT files)
+set(body "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/org/vorlumen/Vorlumen/page\">\n")
+foreach(f ${files})
+  string(REPLACE "&" "&amp;" esc "${f}")
+  string(APPEND body "    <file compressed=\"true\">${esc}</file>\n")
+endforeach()
+string(APPEND body "  </gresource>\n</gresources>\n")
+file(WRITE ${XML} "${body}")

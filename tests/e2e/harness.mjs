@@ -1,0 +1,174 @@
+// Drives the real application through WebKitWebDriver. Every wait is bounded.
+import { spawn, execFile } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdtempSync, mkdirSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '..', '..');
+const require = createRequire(path.join(repoRoot, 'ui', 'package.json'));
+const { Builder } = require('selenium-webdriver');
+
+export const buildDir = path.resolve(repoRoot, process.env.VRL_BUILD_DIR ?? 'build');
+export const binary = path.join(buildDir, 'vorlumen');
+export const artifactsDir = path.join(repoRoot, 'tests', 'artifacts');
+
+export function sleep(ms) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+export async function withTimeout(promise, ms, what) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+  });
+  try {
+    return await Promise.race([promise, limit]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.unref();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(port, ms) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/status`, { signal: AbortSignal.timeout(1000) });
+      if (res.ok) return;
+    } catch {
+      /* not up yet */
+    }
+    await sleep(100);
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+// Runs a command with a hard time limit; resolves with {code, stdout, stderr}.
+export function run(cmd, args, options = {}) {
+  return new Promise((resolve) => {
+    execFile(cmd, args, { timeout: options.timeout ?? 20000, killSignal: 'SIGKILL', ...options }, (error, stdout, stderr) => {
+      resolve({ code: error ? (error.code ?? 1) : 0, stdout: String(stdout), stderr: String(stderr), error });
+    });
+  });
+}
+
+/** Starts the driver and a session on the application; returns what the tests need. */
+export async function startApp() {
+  const runDir = mkdtempSync(path.join(os.tmpdir(), 'vrl-e2e-'));
+  const dataHome = path.join(runDir, 'data');
+  mkdirSync(dataHome, { recursive: true });
+  const appId = `org.vorlumen.Vorlumen.e2e${process.pid}`;
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: dataHome,
+    XDG_CACHE_HOME: path.join(runDir, 'cache'),
+    VRL_APP_ID: appId,
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    // Fails at once: the page may ask for updates, the test never waits for a network.
+    VRL_UPDATE_FEED_URL: 'https://127.0.0.1:9/version.json',
+    VRL_HELP_BASE_URL: 'https://127.0.0.1:9',
+  };
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => {
+    driverLog += d;
+  });
+  await waitForDriver(port, 15000);
+  const session = await withTimeout(
+    new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: 'Vorlumen',
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      })
+      .build(),
+    30000,
+    'starting the application session',
+  );
+  await session.manage().setTimeouts({ script: 30000, pageLoad: 20000, implicit: 0 });
+  const app = {
+    session,
+    env,
+    runDir,
+    appId,
+    driverLog: () => driverLog,
+    async stop() {
+      try {
+        await withTimeout(session.quit(), 15000, 'closing the session');
+      } catch {
+        /* the driver goes anyway */
+      }
+      driver.kill('SIGTERM');
+      await sleep(200);
+      if (driver.exitCode === null) driver.kill('SIGKILL');
+    },
+  };
+  await waitForPage(app);
+  return app;
+}
+
+export async function waitForPage(app, ms = 20000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    const ready = await app.session.executeScript(
+      'return !!(window.__vrlBridge && document.querySelector("[data-testid=app-root]"));',
+    );
+    if (ready) return;
+    await sleep(100);
+  }
+  throw new Error('the page did not come up');
+}
+
+/** Calls a command through the page's bridge: {ok, value} or {ok:false, error}. */
+export async function invoke(app, cmd, args = {}) {
+  return app.session.executeAsyncScript(
+    `const [cmd, args, done] = arguments;
+     window.__vrlBridge.invoke(cmd, args).then(
+       (value) => done({ ok: true, value: value === undefined ? null : value }),
+       (error) => done({ ok: false, error: typeof error === 'string' ? error : 'not a string: ' + String(error) }));`,
+    cmd,
+    args,
+  );
+}
+
+/** Starts recording one event in the page; read it back with events(). */
+export async function record(app, name) {
+  await app.session.executeAsyncScript(
+    `const [name, done] = arguments;
+     window.__vrlRecorded = window.__vrlRecorded || {};
+     window.__vrlRecorded[name] = [];
+     window.__vrlBridge.listen(name, (p) => window.__vrlRecorded[name].push(p)).then(() => done(true));`,
+    name,
+  );
+}
+
+export async function events(app, name) {
+  return app.session.executeScript('return (window.__vrlRecorded || {})[arguments[0]] || [];', name);
+}
+
+export async function waitForEvents(app, name, count, ms = 10000) {
+  const until = Date.now() + ms;
+  let got = [];
+  while (Date.now() < until) {
+    got = await events(app, name);
+    if (got.length >= count) return got;
+    await sleep(100);
+  }
+  return got;
+}
