@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <turbojpeg.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +15,8 @@
 
 #include "image/heif_decode.hpp"
 #include "image/path_text.hpp"
-#include "image/pixel_convert.hpp"
+#include "image/convert.hpp"
+#include "image/encode.hpp"
 #include "model/atomic_file.hpp"
 
 namespace vrl::image {
@@ -117,21 +116,6 @@ void reset_orientation(std::vector<uint8_t>& exif) {
     }
 }
 
-Result<std::vector<uint8_t>> encode_jpeg_95(const RgbImage& img) {
-    tjhandle tj = tjInitCompress();
-    if (!tj) return err(tjGetErrorStr2(nullptr));
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    const int rc = tjCompress2(tj, img.pixels.data(), static_cast<int>(img.width), static_cast<int>(img.stride()),
-                               static_cast<int>(img.height), TJPF_RGB, &buf, &size, TJSAMP_420, 95, 0);
-    std::string why = rc != 0 ? tjGetErrorStr2(tj) : "";
-    Result<std::vector<uint8_t>> out = rc == 0 ? Result<std::vector<uint8_t>>(std::vector<uint8_t>(buf, buf + size))
-                                               : Result<std::vector<uint8_t>>(err(why));
-    tjFree(buf);
-    tjDestroy(tj);
-    return out;
-}
-
 // Puts the EXIF block into an APP1 segment after the JFIF header (or right after SOI).
 std::vector<uint8_t> with_exif(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& exif) {
     constexpr size_t kMaxPayload = 65535 - 2 - 6;
@@ -183,11 +167,12 @@ Result<std::string> convert_heic_to_jpeg(const std::string& source) {
     std::lock_guard<std::mutex> hold(*lock);
     if (is_newer_or_equal(target, source)) return target;
 
-    auto decoded = decode_heif_primary(source);
-    if (!decoded) return err(read_failed(kHeicUnreadableText));
-    auto rgb = intake_detail::to_rgb(*decoded);
-    if (!rgb) return err(read_failed(kHeicUnreadableText));
-    auto jpeg = encode_jpeg_95(*rgb);
+    // Decode, convert and encode in a scope of their own, so the pixels are freed before writing.
+    Result<std::vector<uint8_t>> jpeg = [&]() -> Result<std::vector<uint8_t>> {
+        auto decoded = decode_heif_primary(source);
+        if (!decoded) return std::move(decoded).take_error();
+        return encode_jpeg(to_rgb(*decoded), 95);
+    }();
     if (!jpeg) return err(read_failed(kHeicUnreadableText));
     std::vector<uint8_t> exif = heif_exif_block(source);
     reset_orientation(exif);
