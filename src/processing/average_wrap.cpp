@@ -1,0 +1,66 @@
+#include "processing/average_wrap.hpp"
+
+#include <array>
+
+#include "processing/wrap_common.hpp"
+
+namespace vrl::processing {
+
+namespace {
+
+using Rgb = std::array<uint8_t, 3>;
+
+// Per-channel mean of the rectangle, sums in 64 bits, truncating division.
+Rgb band_mean(const image::RgbImage& img, uint32_t x0, uint32_t y0, uint32_t bw, uint32_t bh) {
+    const uint64_t count = uint64_t{bw} * bh;
+    if (count == 0) return {128, 128, 128};
+    uint64_t s[3] = {0, 0, 0};
+    for (uint32_t y = y0; y < y0 + bh; ++y) {
+        const uint8_t* p = img.at(x0, y);
+        for (uint32_t x = 0; x < bw; ++x, p += 3) {
+            s[0] += p[0];
+            s[1] += p[1];
+            s[2] += p[2];
+        }
+    }
+    return {static_cast<uint8_t>(s[0] / count), static_cast<uint8_t>(s[1] / count), static_cast<uint8_t>(s[2] / count)};
+}
+
+void fill(image::RgbImage& out, uint32_t x0, uint32_t y0, uint32_t fw, uint32_t fh, Rgb c) {
+    for (uint32_t y = y0; y < y0 + fh; ++y) {
+        uint8_t* p = out.at(x0, y);
+        for (uint32_t x = 0; x < fw; ++x, p += 3) {
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+    }
+}
+
+}  // namespace
+
+image::RgbImage average_wrap(const image::RgbImage& img, uint32_t wrap_px) {
+    if (wrap_px == 0) return img;
+    const uint32_t k = detail::effective_wrap(img, wrap_px);
+    const uint32_t w = img.width, h = img.height;
+    const uint32_t b = std::min(std::max(1u, w / 10), k);
+    // Bands are clipped to the picture; an empty picture has empty bands (grey).
+    const uint32_t bx = std::min(b, w), by = std::min(b, h);
+    const Rgb l = band_mean(img, 0, 0, bx, h);
+    const Rgb r = band_mean(img, w - bx, 0, bx, h);
+    const Rgb t = band_mean(img, 0, 0, w, by);
+    const Rgb bo = band_mean(img, 0, h - by, w, by);
+    Rgb m;
+    for (int c = 0; c < 3; ++c) m[c] = static_cast<uint8_t>((unsigned{l[c]} + r[c] + t[c] + bo[c]) / 4);
+
+    image::RgbImage out(w + 2 * k, h + 2 * k);
+    fill(out, 0, 0, out.width, out.height, m);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(out.at(k, y + k), img.row(y), img.stride());
+    fill(out, 0, k, k, h, l);
+    fill(out, w + k, k, k, h, r);
+    fill(out, k, 0, w, k, t);
+    fill(out, k, h + k, w, k, bo);
+    return out;
+}
+
+}  // namespace vrl::processing

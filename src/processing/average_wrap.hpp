@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+#include "image/rgb_image.hpp"
+
+namespace vrl::processing {
+
+// Each side strip in the mean colour of the picture's band along that side (band width
+// min(max(1, w / 10), k), from the width alone); corners in the truncated mean of the four.
+image::RgbImage average_wrap(const image::RgbImage& img, uint32_t wrap_px);
+
+}  // namespace vrl::processing

@@ -1,0 +1,12 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "image/rgb_image.hpp"
+
+namespace vrl::processing {
+
+// Border of wrap_px (clamped to the picture's sides) in one colour; wrap_px 0 gives a copy.
+image::RgbImage solid_color_wrap(const image::RgbImage& img, uint32_t wrap_px, std::array<uint8_t, 3> color);
+
+}  // namespace vrl::processing
