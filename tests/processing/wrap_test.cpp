@@ -121,14 +121,16 @@ TEST(Wraps, MirrorFeatherBlendsEachFoldInTurn) {
             const RgbImage got = processing::mirror_wrap(src, s.wrap, feather);
             ASSERT_EQ(got.pixels, want.pixels) << s.w << "x" << s.h << " wrap " << s.wrap << " feather " << feather;
 
-            // Blended pairs start equal, so a channel keeps its value or loses one; the picture is untouched.
+            // Blended pairs start equal, so a channel keeps its value or loses one per fold that
+            // passes over it: one in the side strips, up to two in the corners. The picture is untouched.
             const RgbImage plain = processing::mirror_wrap(src, s.wrap, 0);
             for (uint32_t y = 0; y < oh; ++y)
                 for (uint32_t x = 0; x < ow; ++x)
                     for (int ch = 0; ch < 3; ++ch) {
                         const int d = int(plain.at(x, y)[ch]) - got.at(x, y)[ch];
-                        const bool picture = x >= k && y >= k && x < w + k && y < h + k;
-                        EXPECT_TRUE(picture ? d == 0 : d == 0 || d == 1) << x << "," << y;
+                        const bool in_x = x >= k && x < w + k, in_y = y >= k && y < h + k;
+                        const int most = in_x && in_y ? 0 : in_x || in_y ? 1 : 2;
+                        EXPECT_TRUE(d >= 0 && d <= most) << x << "," << y << " lost " << d;
                     }
         }
 }
