@@ -3,9 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "model/format.hpp"
 
 namespace vrl::processing {
 
@@ -16,15 +17,6 @@ using model::PanelSourceRect;
 namespace {
 
 double nan_max(double acc, double v) { return std::isnan(v) ? acc : std::max(acc, v); }
-
-// Shortest decimal that reads back to the same value, never in exponent form.
-std::string shortest(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
-}
 
 }  // namespace
 
@@ -146,8 +138,9 @@ Status validate_panel_rects(const std::vector<PanelSourceRect>& rects, uint32_t 
         // A rectangle with a coordinate that is not a finite number lies nowhere on the image.
         const bool finite = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
         if (!finite || r.x < -0.5 || r.y < -0.5 || r.x + r.width > iw + 0.5 || r.y + r.height > ih + 0.5) {
-            return err(fmt::format("Panel {} out of image bounds: ({:.0f},{:.0f}) {}x{} in {}x{}", r.index, r.x, r.y,
-                                   shortest(r.width), shortest(r.height), image_width, image_height));
+            return err(fmt::format("Panel {} out of image bounds: ({},{}) {}x{} in {}x{}", r.index, fmt_fixed(r.x, 0),
+                                   fmt_fixed(r.y, 0), fmt_num(r.width), fmt_num(r.height), image_width,
+                                   image_height));
         }
         if (r.width < 1.0 || r.height < 1.0) return err(fmt::format("Panel {} has zero dimensions", r.index));
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "model/format.hpp"
 #include "model/numeric.hpp"
 #include "processing/text.hpp"
 
@@ -21,7 +22,7 @@ uint32_t px(uint32_t dpi, double mm) { return round_u32(static_cast<double>(dpi)
 
 constexpr Rgb kCaptionGrey{55, 55, 55};
 
-std::string caption(double v) { return fmt::format("< x {:.4f} >", v); }
+std::string caption(double v) { return "< x " + fmt_fixed(v, 4) + " >"; }
 
 }  // namespace
 
