@@ -1,0 +1,106 @@
+#include "store/file_io.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "model/atomic_file.hpp"
+
+namespace vrl::store {
+
+bool is_valid_utf8(std::string_view s) {
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+Result<StoreText> read_store_text(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return StoreText{};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return err(std::strerror(errno));
+    StoreText out;
+    out.exists = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return err(std::strerror(e));
+        }
+        if (got == 0) break;
+        out.text.append(buf, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (!is_valid_utf8(out.text)) return err(std::string(kInvalidUtf8));
+    return out;
+}
+
+Result<std::string> keep_aside(const std::string& path, const std::string* known_bytes) {
+    for (int n = 1; n <= 1000; ++n) {
+        std::string name = n == 1 ? path + ".bad" : fmt::format("{}.bad-{}", path, n);
+        if (::link(path.c_str(), name.c_str()) == 0) return name;
+        int e = errno;
+        if (e == EEXIST) continue;
+        // No hard links here: fall back to a copy of the bytes we hold.
+        if (known_bytes) {
+            struct stat st{};
+            if (::lstat(name.c_str(), &st) == 0) continue;
+            if (auto w = write_file_atomic(name, *known_bytes); !w) return err(w.error());
+            return name;
+        }
+        return err(std::strerror(e));
+    }
+    return err("no free name to keep the unreadable file aside");
+}
+
+Status replace_store_file(const std::string& path, const std::string& bytes,
+                          const std::function<bool(std::string_view)>& parses) {
+    auto current = read_store_text(path);
+    bool usable = current.ok() && (!current->exists || parses(current->text));
+    if (!usable) {
+        const std::string* known = current.ok() ? &current->text : nullptr;
+        if (auto kept = keep_aside(path, known); !kept)
+            return err(fmt::format("could not keep the unreadable file aside: {}", kept.error()));
+    }
+    if (auto w = write_file_atomic(path, bytes); !w) return w;
+    return ok_status();
+}
+
+}  // namespace vrl::store
