@@ -1,0 +1,75 @@
+#include "store/collage_templates.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "store/app_data.hpp"
+#include "store/file_io.hpp"
+
+namespace vrl::store {
+namespace {
+
+using List = std::vector<model::CollageTemplate>;
+
+std::mutex& templates_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+Status save_locked(const List& list) {
+    auto path = collage_templates_path();
+    if (!path) return std::move(path).take_error();
+    std::string bytes = model::to_pretty(list);
+    auto parses = [](std::string_view text) { return model::from_json<List>(text).ok(); };
+    if (auto st = replace_store_file(*path, bytes, parses); !st)
+        return err("Failed to write templates file: " + st.error());
+    return ok_status();
+}
+
+}  // namespace
+
+Result<std::string> collage_templates_path() {
+    auto dir = ensure_store_dir("", "Failed to create app data dir: ");
+    if (!dir) return dir;
+    return *dir + "/collage_templates.json";
+}
+
+Result<List> load_collage_templates() {
+    auto path = collage_templates_path();
+    if (!path) return std::move(path).take_error();
+    auto text = read_store_text(*path);
+    if (!text) return err("Failed to read templates file: " + text.error());
+    if (!text->exists) return List{};
+    auto list = model::from_json<List>(text->text);
+    if (!list) return err("Failed to parse templates file: " + list.error());
+    return list;
+}
+
+Status save_collage_templates(const List& list) {
+    std::lock_guard lock(templates_mutex());
+    return save_locked(list);
+}
+
+Result<List> list_collage_templates() { return load_collage_templates(); }
+
+Status save_collage_template(const model::CollageTemplate& t) {
+    std::lock_guard lock(templates_mutex());
+    auto list = load_collage_templates();
+    if (!list) return std::move(list).take_error();
+    auto it = std::find_if(list->begin(), list->end(), [&](const auto& x) { return x.id == t.id; });
+    if (it != list->end())
+        *it = t;
+    else
+        list->push_back(t);
+    return save_locked(*list);
+}
+
+Status delete_collage_template(const std::string& template_id) {
+    std::lock_guard lock(templates_mutex());
+    auto list = load_collage_templates();
+    if (!list) return std::move(list).take_error();
+    std::erase_if(*list, [&](const auto& x) { return x.id == template_id; });
+    return save_locked(*list);
+}
+
+}  // namespace vrl::store
