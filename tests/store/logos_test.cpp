@@ -169,7 +169,7 @@ TEST_F(LogoStore, DeleteNeverRemovesAFileOutsideTheLogosFolder) {
     spit(app_dir_ + "/settings.json", "settings");
     fs::create_directories(root_ + "/org.vorlumen.Vorlumen/logos-x");
     spit(app_dir_ + "/logos-x/near.png", "near");
-    list_logos();
+    ASSERT_TRUE(list_logos().ok());  // creates the folder
     fs::create_symlink(root_ + "/sentinel/keep.png", dir() + "/link.png");
     fs::create_symlink(root_ + "/sentinel", dir() + "/linkdir");
     auto base = upload_logo_impl(write_png("c.png", 4, 4), "c");
