@@ -1,0 +1,452 @@
+#include "commands/image_load.hpp"
+
+#include <sys/stat.h>
+#include <turbojpeg.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <fmt/format.h>
+
+#include "image/buffered_file.hpp"
+#include "image/convert.hpp"
+#include "image/decode.hpp"
+#include "image/decoders.hpp"
+#include "image/encode.hpp"
+#include "image/exif_reader.hpp"
+#include "image/file_bytes.hpp"
+#include "image/heic_convert.hpp"
+#include "image/image_header.hpp"
+#include "image/image_limits.hpp"
+#include "image/order_metadata.hpp"
+#include "image/path_text.hpp"
+#include "image/resize.hpp"
+#include "model/errors.hpp"
+
+namespace vrl::commands {
+
+using image::DecodedImage;
+using image::ExifDirectory;
+using model::ImageLoadError;
+namespace exif_tag = image::exif_tag;
+
+namespace {
+
+// ---- image information ----
+
+struct FormatChoice {
+    std::string_view name;
+    image::ImageFormat format;
+};
+
+std::optional<FormatChoice> format_for_extension(const std::string& lower) {
+    if (lower == "jpg" || lower == "jpeg") return FormatChoice{"JPEG", image::ImageFormat::Jpeg};
+    if (lower == "png") return FormatChoice{"PNG", image::ImageFormat::Png};
+    if (lower == "tif" || lower == "tiff") return FormatChoice{"TIFF", image::ImageFormat::Tiff};
+    if (lower == "webp") return FormatChoice{"WebP", image::ImageFormat::WebP};
+    if (lower == "heic" || lower == "heif") return FormatChoice{"HEIC", image::ImageFormat::Heic};
+    return std::nullopt;
+}
+
+// The extension lower-cased; empty when there is none (or it is not UTF-8).
+std::string lower_extension(const std::string& path) {
+    const auto ext = image::path_extension(path);
+    if (!ext || !image::is_valid_utf8(*ext)) return {};
+    return image::unicode_lower(*ext);
+}
+
+struct ExifFacts {
+    double dpi_x = 0.0;
+    double dpi_y = 0.0;
+    std::optional<std::string> color_space;
+};
+
+ExifFacts exif_facts(const std::string& path) {
+    ExifFacts f;
+    auto exif = image::read_exif(path);
+    if (!exif) return f;
+    f.dpi_x = exif->first_rational(ExifDirectory::Primary, exif_tag::XResolution).value_or(0.0);
+    f.dpi_y = exif->first_rational(ExifDirectory::Primary, exif_tag::YResolution).value_or(0.0);
+    if (exif->first_unsigned(ExifDirectory::Primary, exif_tag::ResolutionUnit) == 3u) {
+        f.dpi_x *= 2.54;
+        f.dpi_y *= 2.54;
+    }
+    const auto cs = exif->first_unsigned(ExifDirectory::Exif, exif_tag::ColorSpace);
+    if (cs == 1u) f.color_space = "sRGB IEC61966-2.1";
+    else if (cs == 0xFFFFu) f.color_space = "Uncalibrated";
+    return f;
+}
+
+// The JFIF density, looked for in at most 32 segments; false keeps what EXIF gave.
+bool jfif_density(const std::string& path, double& dpi_x, double& dpi_y) {
+    image::BufferedFile f;
+    if (!f.open(path)) return false;
+    uint8_t b[12];
+    if (!f.read(b, 2) || b[0] != 0xFF || b[1] != 0xD8) return false;
+    for (int seg = 0; seg < 32; ++seg) {
+        if (!f.read(b, 4) || b[0] != 0xFF || b[1] == 0xDA) return false;
+        const uint16_t len = static_cast<uint16_t>((b[2] << 8) | b[3]);
+        if (len < 2) return false;
+        if (b[1] == 0xE0 && len >= 16) {
+            if (!f.read(b, 12)) return false;
+            if (std::memcmp(b, "JFIF\0", 5) == 0) {
+                const uint8_t units = b[7];
+                const uint16_t xd = static_cast<uint16_t>((b[8] << 8) | b[9]);
+                const uint16_t yd = static_cast<uint16_t>((b[10] << 8) | b[11]);
+                if (xd == 0 || yd == 0) return false;
+                if (units == 1) {
+                    dpi_x = xd;
+                    dpi_y = yd;
+                    return true;
+                }
+                if (units == 2) {
+                    dpi_x = xd * 2.54;
+                    dpi_y = yd * 2.54;
+                    return true;
+                }
+                return false;
+            }
+            f.skip(len - 14u);
+            continue;
+        }
+        f.skip(len - 2u);
+    }
+    return false;
+}
+
+// ---- previews ----
+
+Error read_failed(std::string why) { return ImageLoadError::read_failed(std::move(why)).error(); }
+
+std::string tj_message(tjhandle tj) { return tjGetErrorStr2(tj); }
+
+struct TjDeleter {
+    void operator()(void* h) const { if (h) tjDestroy(h); }
+};
+using TjHandle = std::unique_ptr<void, TjDeleter>;
+
+// Adobe's writers store CMYK inverted; the APP14 "Adobe" segment tells them apart.
+bool has_adobe_marker(const uint8_t* data, size_t size) {
+    size_t pos = 2;
+    while (pos + 4 <= size && data[pos] == 0xFF) {
+        const uint8_t m = data[pos + 1];
+        if (m == 0xFF) { ++pos; continue; }
+        if (m == 0xDA || m == 0xD9) break;
+        const size_t len = (size_t(data[pos + 2]) << 8) | data[pos + 3];
+        if (len < 2) break;
+        if (m == 0xEE && len >= 7 && pos + 9 <= size && std::memcmp(data + pos + 4, "Adobe", 5) == 0) return true;
+        pos += 2 + len;
+    }
+    return false;
+}
+
+void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted) {
+    for (size_t i = 0; i < pixels; ++i) {
+        unsigned c = cmyk[4 * i], m = cmyk[4 * i + 1], y = cmyk[4 * i + 2], k = cmyk[4 * i + 3];
+        if (!inverted) {
+            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+        }
+        rgb[3 * i] = static_cast<uint8_t>((c * k + 127) / 255);
+        rgb[3 * i + 1] = static_cast<uint8_t>((m * k + 127) / 255);
+        rgb[3 * i + 2] = static_cast<uint8_t>((y * k + 127) / 255);
+    }
+}
+
+struct JpegHeader {
+    int width = 0, height = 0, colorspace = 0;
+};
+
+Result<JpegHeader> jpeg_header(tjhandle tj, const std::vector<uint8_t>& bytes) {
+    JpegHeader h;
+    int subsamp = 0;
+    if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &h.width, &h.height, &subsamp,
+                            &h.colorspace) != 0)
+        return read_failed(tj_message(tj));
+    return h;
+}
+
+// Reads a JPEG file and decodes it at the reduction chosen for `target`.
+Result<DecodedImage> decode_jpeg_for(const std::string& path, uint32_t target) {
+    auto bytes = image::read_file_bytes(path);
+    if (!bytes) return read_failed(bytes.error());
+    TjHandle tj(tjInitDecompress());
+    if (!tj) return read_failed(tj_message(nullptr));
+    auto h = jpeg_header(tj.get(), *bytes);
+    if (!h) return std::move(h).take_error();
+    const uint32_t long_side = static_cast<uint32_t>(std::max(h->width, h->height));
+    const int den = jpeg_scale_denominator(long_side, target);
+    return decode_jpeg_scaled(bytes->data(), bytes->size(), 1, den);
+}
+
+// The whole image through the decoder chosen by the extension.
+Result<DecodedImage> decode_full(const std::string& path) {
+    auto img = image::load_rgb_image(path);
+    if (!img) return read_failed(img.error());
+    return std::move(img).value();
+}
+
+// The decoder that recognises the content: used for the thumbnail a TIFF carries.
+Result<DecodedImage> decode_by_content(const uint8_t* data, size_t size) {
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return image::detail::decode_jpeg(data, size);
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return image::detail::decode_png(data, size);
+    if (size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0))
+        return image::detail::decode_tiff(data, size);
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
+        return image::detail::decode_webp(data, size);
+    return err("unrecognised thumbnail format");
+}
+
+// The JPEG a TIFF keeps in its thumbnail directory, when it is usable.
+std::optional<DecodedImage> tiff_embedded_thumbnail(const std::string& path) {
+    auto exif = image::read_exif(path);
+    if (!exif) return std::nullopt;
+    const auto offset = exif->first_unsigned(ExifDirectory::Thumbnail, exif_tag::JpegInterchangeFormat);
+    const auto length = exif->first_unsigned(ExifDirectory::Thumbnail, exif_tag::JpegInterchangeFormatLength);
+    if (!offset || !length || *length < 1 || *length > 1'000'000) return std::nullopt;
+    // Only the thumbnail's bytes are read; the check against the file size is the same.
+    image::BufferedFile f;
+    if (!f.open(path)) return std::nullopt;
+    if (uint64_t(*offset) + *length > f.size()) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    if (!f.read_vector(*offset, *length, bytes)) return std::nullopt;
+    auto img = decode_by_content(bytes.data(), bytes.size());
+    if (!img) return std::nullopt;
+    return std::move(img).value();
+}
+
+enum class Route { Jpeg, Tiff, Other };
+
+Route route_of(const std::string& resolved) {
+    const std::string ext = lower_extension(resolved);
+    if (ext == "jpg" || ext == "jpeg") return Route::Jpeg;
+    if (ext == "tif" || ext == "tiff") return Route::Tiff;
+    return Route::Other;
+}
+
+Result<std::string> data_url(const DecodedImage& img) {
+    auto url = image::encode_jpeg_data_url(img);
+    if (!url) return std::move(url).take_error();
+    return std::move(url).value();
+}
+
+}  // namespace
+
+// ---- image information ----
+
+std::string normalize_color_space_name(std::string_view text) {
+    if (text.find("sRGB") != std::string_view::npos || text.find("IEC61966") != std::string_view::npos) return "sRGB";
+    return std::string(text);
+}
+
+json::Value to_json(const ImageInfo& i) {
+    auto opt_text = [](const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(nullptr); };
+    auto opt_u32 = [](const std::optional<uint32_t>& v) { return v ? json::Value(*v) : json::Value(nullptr); };
+    json::Object o;
+    o.push_back({"path", i.path});
+    o.push_back({"width", i.width});
+    o.push_back({"height", i.height});
+    o.push_back({"dpiX", i.dpi_x});
+    o.push_back({"dpiY", i.dpi_y});
+    o.push_back({"colorSpace", i.color_space});
+    o.push_back({"iccProfileName", opt_text(i.icc_profile_name)});
+    o.push_back({"bitDepth", i.bit_depth});
+    o.push_back({"fileSizeBytes", static_cast<unsigned long long>(i.file_size_bytes)});
+    o.push_back({"format", i.format});
+    o.push_back({"fileName", i.file_name});
+    o.push_back({"thumbnailDataUrl", i.thumbnail_data_url});
+    o.push_back({"plenwickOrder", opt_text(i.plenwick_order)});
+    o.push_back({"plenwickItem", opt_text(i.plenwick_item)});
+    o.push_back({"plenwickCustomer", opt_text(i.plenwick_customer)});
+    o.push_back({"plenwickWidth", opt_u32(i.plenwick_width)});
+    o.push_back({"plenwickHeight", opt_u32(i.plenwick_height)});
+    return json::Value(std::move(o));
+}
+
+Result<ImageInfo> read_image_info(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ImageLoadError::file_not_found(path).error();
+    if (::stat(path.c_str(), &st) != 0) return ImageLoadError::metadata_failed(std::strerror(errno)).error();
+
+    const std::string ext = lower_extension(path);
+    const auto format = format_for_extension(ext);
+    if (!format) return ImageLoadError::unsupported_format(ext).error();
+
+    std::string working = path;
+    image::ImageFormat working_format = format->format;
+    if (format->format == image::ImageFormat::Heic) {
+        auto converted = image::convert_heic_to_jpeg(path);
+        if (!converted) return std::move(converted).take_error();
+        working = *converted;
+        working_format = image::ImageFormat::Jpeg;
+    }
+
+    ExifFacts facts = exif_facts(working);
+    if (!(facts.dpi_x > 0.0 && facts.dpi_y > 0.0)) {
+        double x = 0, y = 0;
+        if (jfif_density(working, x, y)) {
+            facts.dpi_x = x;
+            facts.dpi_y = y;
+        }
+    }
+
+    auto size = image::read_image_size(working, working_format);
+    if (!size) return read_failed(size.error());
+
+    ImageInfo info;
+    info.path = path;
+    info.width = size->width;
+    info.height = size->height;
+    info.dpi_x = facts.dpi_x;
+    info.dpi_y = facts.dpi_y;
+    info.color_space = facts.color_space ? normalize_color_space_name(*facts.color_space) : "sRGB (assumed)";
+    info.icc_profile_name = facts.color_space;
+    info.bit_depth = 8;
+    info.file_size_bytes = static_cast<uint64_t>(st.st_size);
+    info.format = std::string(format->name);
+    const auto name = image::path_file_name(path);
+    info.file_name = name && image::is_valid_utf8(*name) ? *name : "unknown";
+
+    auto order = image::read_order_metadata(working);
+    if (!order) order = image::parse_order_file_name(info.file_name);
+    if (order) {
+        info.plenwick_order = order->order;
+        info.plenwick_item = order->item;
+        info.plenwick_customer = order->customer;
+        info.plenwick_width = order->width;
+        info.plenwick_height = order->height;
+    }
+    return info;
+}
+
+Result<std::string> load_image(const std::string& path) {
+    auto info = read_image_info(path);
+    if (!info) return std::move(info).take_error();
+    return json::to_compact(to_json(*info));
+}
+
+// ---- previews ----
+
+int jpeg_scale_denominator(uint32_t long_side, uint32_t target) {
+    const uint64_t l = long_side, t = target;
+    if (l + 7 >= 8 * t) return 8;
+    if (l + 3 >= 4 * t) return 4;
+    if (l + 1 >= 2 * t) return 2;
+    return 1;
+}
+
+Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int num, int den) {
+    TjHandle tj(tjInitDecompress());
+    if (!tj) return read_failed(tj_message(nullptr));
+    int w = 0, h = 0, subsamp = 0, cs = 0;
+    if (tjDecompressHeader3(tj.get(), data, static_cast<unsigned long>(size), &w, &h, &subsamp, &cs) != 0)
+        return read_failed(tj_message(tj.get()));
+    if (num <= 0 || den <= 0) return read_failed("invalid scaling factor");
+    const uint64_t sw = (uint64_t(w) * num + den - 1) / den;
+    const uint64_t sh = (uint64_t(h) * num + den - 1) / den;
+    const bool cmyk = cs == TJCS_CMYK || cs == TJCS_YCCK;
+    if (Status ok = image::check_image_size(sw, sh, cmyk ? 4 : 3); !ok) return read_failed(ok.error());
+
+    DecodedImage out;
+    out.width = static_cast<uint32_t>(sw);
+    out.height = static_cast<uint32_t>(sh);
+    out.layout = image::PixelLayout::Rgb8;
+    try {
+        std::vector<uint8_t> px(static_cast<size_t>(sw * sh) * (cmyk ? 4 : 3), 0);
+        // Stop at the first warning: a file that ends early is a failure, never grey filler.
+        const int rc = tjDecompress2(tj.get(), data, static_cast<unsigned long>(size), px.data(), int(sw),
+                                     int(sw * (cmyk ? 4 : 3)), int(sh), cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_STOPONWARNING);
+        if (rc != 0) return read_failed(tj_message(tj.get()));
+        if (cmyk) {
+            out.data.resize(static_cast<size_t>(sw * sh) * 3);
+            cmyk_to_rgb(px.data(), out.data.data(), static_cast<size_t>(sw * sh), has_adobe_marker(data, size));
+        } else {
+            out.data = std::move(px);
+        }
+    } catch (const std::bad_alloc&) {
+        return read_failed(fmt::format("image of {} x {} pixels is too large to allocate", sw, sh));
+    }
+    return out;
+}
+
+Result<DecodedImage> decode_jpeg_preview(const std::string& path) {
+    auto img = decode_jpeg_for(path, kSourcePreviewSize);
+    if (!img) return img;
+    return image::fit_within(*img, kSourcePreviewSize);
+}
+
+Result<DecodedImage> load_preview_source(const std::string& path) {
+    auto resolved = image::resolve_heic_path(path);
+    if (!resolved) return std::move(resolved).take_error();
+    if (route_of(*resolved) == Route::Jpeg) return decode_jpeg_preview(*resolved);
+    auto img = decode_full(*resolved);
+    if (!img) return img;
+    return image::fit_within(*img, kSourcePreviewSize);
+}
+
+Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path) {
+    auto resolved = image::resolve_heic_path(path);
+    if (!resolved) return std::move(resolved).take_error();
+    auto decoded = route_of(*resolved) == Route::Jpeg ? decode_jpeg_for(*resolved, kSourcePreviewSize) : decode_full(*resolved);
+    if (!decoded) return std::move(decoded).take_error();
+    const DecodedImage preview = image::fit_within(*decoded, kSourcePreviewSize);
+    const DecodedImage thumb = image::fit_within(preview, kThumbnailSize);
+    auto preview_url = data_url(preview);
+    if (!preview_url) return std::move(preview_url).take_error();
+    auto thumb_url = data_url(thumb);
+    if (!thumb_url) return std::move(thumb_url).take_error();
+    return ThumbnailUrls{std::move(*thumb_url), std::move(*preview_url)};
+}
+
+Result<std::string> generate_source_preview_body(const std::string& path) {
+    auto img = load_preview_source(path);
+    if (!img) return std::move(img).take_error();
+    return data_url(*img);
+}
+
+Result<std::string> generate_filmstrip_thumbnail_body(const std::string& path) {
+    auto resolved = image::resolve_heic_path(path);
+    if (!resolved) return std::move(resolved).take_error();
+    const Route route = route_of(*resolved);
+    if (route == Route::Jpeg) {
+        auto img = decode_jpeg_for(*resolved, kThumbnailSize);
+        if (!img) return std::move(img).take_error();
+        return data_url(image::fit_within(*img, kThumbnailSize));
+    }
+    if (route == Route::Tiff) {
+        if (auto thumb = tiff_embedded_thumbnail(*resolved)) {
+            if (auto url = data_url(image::fit_within(*thumb, kThumbnailSize))) return url;
+        }
+    }
+    auto img = decode_full(*resolved);
+    if (!img) return std::move(img).take_error();
+    return data_url(image::fit_within(*img, kThumbnailSize));
+}
+
+Result<std::string> generate_thumbnail(const std::string& path) {
+    auto urls = generate_thumbnail_body(path);
+    if (!urls) return std::move(urls).take_error();
+    json::Object o;
+    o.push_back({"thumbnailDataUrl", urls->thumbnail_data_url});
+    o.push_back({"sourcePreviewDataUrl", urls->source_preview_data_url});
+    return json::to_compact(json::Value(std::move(o)));
+}
+
+Result<std::string> generate_source_preview(const std::string& path) {
+    auto url = generate_source_preview_body(path);
+    if (!url) return std::move(url).take_error();
+    json::Object o;
+    o.push_back({"sourcePreviewDataUrl", *url});
+    return json::to_compact(json::Value(std::move(o)));
+}
+
+Result<std::string> generate_filmstrip_thumbnail(const std::string& path) {
+    auto url = generate_filmstrip_thumbnail_body(path);
+    if (!url) return std::move(url).take_error();
+    json::Object o;
+    o.push_back({"thumbnailDataUrl", *url});
+    return json::to_compact(json::Value(std::move(o)));
+}
+
+}  // namespace vrl::commands
