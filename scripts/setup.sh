@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev libheif-dev
-  libtbb-dev libfreetype-dev zlib1g-dev libfmt-dev libcurl4-openssl-dev uuid-dev
+  libtbb-dev libfreetype-dev zlib1g-dev libfmt-dev libcurl4-openssl-dev libssl-dev uuid-dev
   libgtest-dev libgmock-dev
   fonts-roboto-unhinted icc-profiles-free
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver

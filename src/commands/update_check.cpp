@@ -1,0 +1,306 @@
+#include "commands/update_check.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "lib/app_info.hpp"
+#include "model/json.hpp"
+
+namespace vrl::commands {
+
+namespace {
+
+std::optional<uint32_t> parse_u32(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+        if (v > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+VersionTriple parse_version(std::string_view text) {
+    std::vector<uint32_t> nums;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = text.find('.', start);
+        const std::string_view piece = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        if (auto n = parse_u32(piece)) nums.push_back(*n);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    nums.resize(std::max<size_t>(nums.size(), 3), 0);
+    return {nums[0], nums[1], nums[2]};
+}
+
+bool update_available(std::string_view feed_version, uint32_t feed_build, std::string_view current_version,
+                      uint32_t current_build) {
+    const VersionTriple f = parse_version(feed_version);
+    const VersionTriple c = parse_version(current_version);
+    if (std::tie(f.major, f.minor, f.patch) > std::tie(c.major, c.minor, c.patch)) return true;
+    return feed_version == current_version && feed_build > current_build;
+}
+
+namespace {
+
+using json::Value;
+
+std::string type_name(const Value& v) {
+    switch (v.type()) {
+        case json::Type::Null: return "null";
+        case json::Type::Bool: return fmt::format("boolean `{}`", v.as_bool());
+        case json::Type::Int: return fmt::format("integer `{}`", v.as_int());
+        case json::Type::UInt: return fmt::format("integer `{}`", v.as_uint());
+        case json::Type::Float: return fmt::format("floating point `{}`", json::format_f64(v.as_double()));
+        case json::Type::String: return fmt::format("string {}", json::quote(v.as_string()));
+        case json::Type::Array: return "sequence";
+        case json::Type::Object: return "map";
+    }
+    return "value";
+}
+
+Error mismatch(const Value& v, std::string_view expected) {
+    return err(fmt::format("invalid type: {}, expected {}", type_name(v), expected));
+}
+
+Result<std::string> read_string(const Value& v) {
+    if (!v.is_string()) return mismatch(v, "a string");
+    return v.as_string();
+}
+
+Result<std::optional<std::string>> read_opt_string(const Value& v) {
+    if (v.is_null()) return std::optional<std::string>{};
+    auto s = read_string(v);
+    if (!s) return std::move(s).take_error();
+    return std::optional<std::string>(std::move(*s));
+}
+
+Result<uint64_t> read_uint(const Value& v, uint64_t max, std::string_view expected) {
+    if (v.type() == json::Type::UInt && v.as_uint() <= max) return v.as_uint();
+    if (v.type() == json::Type::UInt || v.type() == json::Type::Int)
+        return err(fmt::format("invalid value: {}, expected {}", type_name(v), expected));
+    return mismatch(v, expected);
+}
+
+// The known keys of one object, each at most once; others are ignored.
+class Fields {
+public:
+    Fields(const Value& obj, std::vector<std::string_view> known) : known_(std::move(known)), seen_(known_.size()) {
+        for (const json::Member& m : obj.as_object()) {
+            for (size_t i = 0; i < known_.size(); ++i) {
+                if (m.key != known_[i]) continue;
+                if (seen_[i]) {
+                    if (duplicate_.empty()) duplicate_ = known_[i];
+                } else {
+                    seen_[i] = &m.value;
+                }
+            }
+        }
+    }
+    Status check() const {
+        if (!duplicate_.empty()) return err(fmt::format("duplicate field `{}`", duplicate_));
+        return ok_status();
+    }
+    const Value* get(std::string_view key) const {
+        for (size_t i = 0; i < known_.size(); ++i)
+            if (known_[i] == key) return seen_[i];
+        return nullptr;
+    }
+
+private:
+    std::vector<std::string_view> known_;
+    std::vector<const Value*> seen_;
+    std::string duplicate_;
+};
+
+Error missing(std::string_view key) { return err(fmt::format("missing field `{}`", key)); }
+
+Result<PlatformInfo> read_platform(const Value& v) {
+    if (!v.is_object()) return mismatch(v, "struct PlatformInfo");
+    Fields f(v, {"url", "size", "beta"});
+    if (auto st = f.check(); !st) return std::move(st).take_error();
+    PlatformInfo p;
+    const Value* url = f.get("url");
+    if (!url) return missing("url");
+    auto u = read_string(*url);
+    if (!u) return std::move(u).take_error();
+    p.url = std::move(*u);
+    const Value* size = f.get("size");
+    if (!size) return missing("size");
+    auto sz = read_uint(*size, UINT64_MAX, "u64");
+    if (!sz) return std::move(sz).take_error();
+    p.size = *sz;
+    if (const Value* beta = f.get("beta")) {
+        if (!beta->is_bool()) return mismatch(*beta, "a boolean");
+        p.beta = beta->as_bool();
+    }
+    return p;
+}
+
+}  // namespace
+
+Result<VersionManifest> parse_manifest(std::string_view body) {
+    auto doc = json::parse(body);
+    if (!doc) return std::move(doc).take_error();
+    const Value& root = *doc;
+    if (!root.is_object()) return mismatch(root, "struct VersionManifest");
+    Fields f(root, {"version", "build", "date", "notes", "notes_de", "platforms"});
+    if (auto st = f.check(); !st) return std::move(st).take_error();
+    VersionManifest m;
+
+    const Value* version = f.get("version");
+    if (!version) return missing("version");
+    auto ver = read_string(*version);
+    if (!ver) return std::move(ver).take_error();
+    m.version = std::move(*ver);
+
+    const Value* build = f.get("build");
+    if (!build) return missing("build");
+    auto b = read_uint(*build, 0xFFFFFFFFull, "u32");
+    if (!b) return std::move(b).take_error();
+    m.build = static_cast<uint32_t>(*b);
+
+    if (const Value* date = f.get("date")) {
+        auto d = read_string(*date);  // text, never null
+        if (!d) return std::move(d).take_error();
+        m.date = std::move(*d);
+    }
+    if (const Value* notes = f.get("notes")) {
+        auto n = read_opt_string(*notes);
+        if (!n) return std::move(n).take_error();
+        m.notes = std::move(*n);
+    }
+    if (const Value* notes_de = f.get("notes_de")) {
+        auto n = read_opt_string(*notes_de);
+        if (!n) return std::move(n).take_error();
+        m.notes_de = std::move(*n);
+    }
+
+    const Value* platforms = f.get("platforms");
+    if (!platforms) return missing("platforms");
+    if (!platforms->is_object()) return mismatch(*platforms, "a map");
+    for (const json::Member& member : platforms->as_object()) {
+        auto p = read_platform(member.value);
+        if (!p) return std::move(p).take_error();
+        bool replaced = false;
+        for (auto& [key, info] : m.platforms) {
+            if (key == member.key) {
+                info = *p;
+                replaced = true;
+            }
+        }
+        if (!replaced) m.platforms.emplace_back(member.key, std::move(*p));
+    }
+    return m;
+}
+
+std::string update_result_json(const VersionManifest& m, std::string_view platform_key) {
+    const PlatformInfo* entry = nullptr;
+    for (const auto& [key, info] : m.platforms)
+        if (key == platform_key) entry = &info;
+    // Only an https download is offered.
+    if (entry && entry->url.rfind("https://", 0) != 0) entry = nullptr;
+    const bool available = update_available(m.version, m.build, lib::kAppVersion, lib::kBuildNumber);
+    return fmt::format(
+        "{{\"updateAvailable\":{},\"latestVersion\":{},\"latestBuild\":{},\"currentVersion\":{},\"currentBuild\":{},"
+        "\"downloadUrl\":{},\"releaseNotes\":{},\"releaseDate\":{},\"fileSize\":{}}}",
+        available ? "true" : "false", json::quote(m.version), m.build, json::quote(lib::kAppVersion), lib::kBuildNumber,
+        entry ? json::quote(entry->url) : "null", m.notes ? json::quote(*m.notes) : "null", json::quote(m.date),
+        entry ? fmt::format("{}", entry->size) : "null");
+}
+
+std::string update_feed_url() {
+    const char* v = std::getenv("VRL_UPDATE_FEED_URL");
+    return (v && *v) ? std::string(v) : std::string(kDefaultUpdateFeedUrl);
+}
+
+namespace {
+
+struct Transfer {
+    std::string body;
+    size_t limit = 0;
+    bool too_large = false;
+    bool response_started = false;  // a status line arrived: later failures are reading the body
+};
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+    static_cast<Transfer*>(user)->response_started = true;
+    (void)data;
+    return size * n;
+}
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->response_started = true;
+    const size_t len = size * n;
+    if (t->body.size() + len > t->limit) {
+        t->too_large = true;
+        return 0;  // stops the transfer
+    }
+    t->body.append(data, len);
+    return len;
+}
+
+struct CurlGlobal {
+    CURLcode code;
+    CurlGlobal() : code(curl_global_init(CURL_GLOBAL_DEFAULT)) {}
+};
+
+}  // namespace
+
+Result<std::string> check_for_updates(const FetchOptions& options) {
+    static CurlGlobal global;  // once per process, before any thread uses curl
+    if (global.code != CURLE_OK) return err(fmt::format("HTTP client error: {}", curl_easy_strerror(global.code)));
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return err("HTTP client error: the client could not be created");
+
+    Transfer t;
+    t.limit = options.max_body_bytes;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    CURL* h = curl.get();
+    CURLcode setup = CURLE_OK;
+    auto set = [&](CURLcode c) {
+        if (setup == CURLE_OK) setup = c;
+    };
+    set(curl_easy_setopt(h, CURLOPT_URL, options.url.c_str()));
+    // https only, also after redirects; certificates and host names are checked.
+    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
+    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!options.ca_file.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str()));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms));
+    set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms));
+    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));  // worker threads: no SIGALRM for timeouts
+    set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf));
+    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header));
+    set(curl_easy_setopt(h, CURLOPT_HEADERDATA, &t));
+    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body));
+    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &t));
+    if (setup != CURLE_OK) return err(fmt::format("HTTP client error: {}", curl_easy_strerror(setup)));
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (t.too_large) return err(fmt::format("Parse error: the response is larger than {} bytes", t.limit));
+    if (rc != CURLE_OK) {
+        const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+        if (rc == CURLE_UNSUPPORTED_PROTOCOL) return err(fmt::format("Network error: only https is used ({})", why));
+        if (t.response_started) return err(fmt::format("Parse error: {}", why));
+        return err(fmt::format("Network error: {}", why));
+    }
+    auto manifest = parse_manifest(t.body);
+    if (!manifest) return err(fmt::format("Parse error: {}", manifest.error()));
+    return update_result_json(*manifest);
+}
+
+}  // namespace vrl::commands
