@@ -79,6 +79,8 @@ export async function startApp() {
     XDG_CACHE_HOME: path.join(runDir, 'cache'),
     VRL_APP_ID: appId,
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    NO_AT_BRIDGE: '1',
+    GTK_A11Y: 'none',
     // Fails at once: the page may ask for updates, the test never waits for a network.
     VRL_UPDATE_FEED_URL: 'https://127.0.0.1:9/version.json',
     VRL_HELP_BASE_URL: 'https://127.0.0.1:9',
@@ -171,4 +173,42 @@ export async function waitForEvents(app, name, count, ms = 10000) {
     await sleep(100);
   }
   return got;
+}
+
+/** Like invoke, but also returns how many of `eventName` had arrived when the answer came. */
+export async function invokeCounting(app, cmd, args, eventName) {
+  return app.session.executeAsyncScript(
+    `const [cmd, args, name, done] = arguments;
+     const seen = () => ((window.__vrlRecorded || {})[name] || []).length;
+     window.__vrlBridge.invoke(cmd, args).then(
+       (value) => done({ ok: true, value, eventsAtAnswer: seen() }),
+       (error) => done({ ok: false, error: String(error), eventsAtAnswer: seen() }));`,
+    cmd,
+    args,
+    eventName,
+  );
+}
+
+/** The X window of the application's main window (the visible one titled "Vorlumen"). */
+export async function mainWindowId() {
+  for (let i = 0; i < 50; i++) {
+    const r = await run('xdotool', ['search', '--onlyvisible', '--name', '^Vorlumen$'], { timeout: 5000 });
+    const ids = r.stdout.split('\n').filter(Boolean);
+    if (ids.length > 0) return ids[ids.length - 1];
+    await sleep(100);
+  }
+  throw new Error('the main window was not found on the display');
+}
+
+/** Focuses the window and sends keys through the X server, as a person's key presses. */
+export async function pressKeys(keys) {
+  const id = await mainWindowId();
+  await run('xdotool', ['windowfocus', '--sync', id], { timeout: 5000 });
+  const r = await run('xdotool', ['key', '--delay', '60', ...keys], { timeout: 10000 });
+  if (r.code !== 0) throw new Error(`xdotool key ${keys.join(' ')} failed: ${r.stderr}`);
+}
+
+export async function screenshot(file) {
+  const r = await run('import', ['-window', 'root', file], { timeout: 15000 });
+  if (r.code !== 0) throw new Error(`screenshot failed: ${r.stderr}`);
 }

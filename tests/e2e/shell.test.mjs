@@ -3,9 +3,14 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, invoke, record, waitForEvents, events, run, sleep, binary, artifactsDir } from './harness.mjs';
+import {
+  startApp, invoke, invokeCounting, record, waitForEvents, events, run, sleep, binary, artifactsDir,
+  pressKeys, screenshot,
+} from './harness.mjs';
 
 let app;
+
+const notFound = (r, cmd) => !r.ok && r.error === `Command ${cmd} not found`;
 
 before(async () => {
   mkdirSync(artifactsDir, { recursive: true });
@@ -19,4 +24,131 @@ after(async () => {
 test('ping answers pong through the bridge; unknown names are not found', { timeout: 20000 }, async () => {
   assert.deepEqual(await invoke(app, 'ping'), { ok: true, value: 'pong' });
   assert.deepEqual(await invoke(app, 'PING'), { ok: false, error: 'Command PING not found' });
+  const bad = await invoke(app, 'sync_menu_check', { checked: true });
+  assert.equal(bad.ok, false);
+  assert.match(bad.error, /^invalid args `id` for command `sync_menu_check`/);
+});
+
+test('check_quality rates the worked example', { timeout: 20000 }, async (t) => {
+  const config = {
+    widthMm: 600, heightMm: 400, frameDepthMm: 25, overlapMm: 40, backMarginMm: 25,
+    wrapMethod: { type: 'mirror' }, outputDpi: 300,
+  };
+  const r = await invoke(app, 'check_quality', { imageWidth: 6000, imageHeight: 4000, config });
+  if (notFound(r, 'check_quality')) return t.skip('check_quality is not in the command table yet');
+  assert.equal(r.ok, true, r.error);
+  assert.equal(r.value.actualExportDpi, 211);
+  assert.equal(r.value.rating, 'green');
+  assert.equal(r.value.targetWidthPx, 5649);
+  assert.equal(r.value.targetHeightPx, 3987);
+  assert.deepEqual(r.value.warnings, []);
+});
+
+test('export_canvas of a small image reports its five steps before the answer', { timeout: 60000 }, async (t) => {
+  const dir = path.join(app.runDir, 'export');
+  mkdirSync(dir, { recursive: true });
+  const source = path.join(dir, 'source.jpg');
+  const made = await run('convert', ['-size', '400x300', 'gradient:#3060c0-#e0a040', '-quality', '90', source]);
+  assert.equal(made.code, 0, made.stderr);
+  const output = path.join(dir, 'canvas.tiff');
+  await record(app, 'export-progress');
+  const r = await invokeCounting(app, 'export_canvas', {
+    imagePath: source,
+    outputPath: output,
+    config: { widthMm: 100, heightMm: 80, frameDepthMm: 20, overlapMm: 3, backMarginMm: 10, wrapMethod: { type: 'mirror' }, outputDpi: 100 },
+    exportConfig: { format: 'tiff', jpegQuality: 90, includeMarkers: true, tiffCompression: true },
+    markerConfig: {
+      showCutLines: true, showFoldLines: true, showStapleMarks: false, stapleSpacingMm: 50,
+      lineColor: [0, 0, 0], lineWidth: 1,
+    },
+    crop: null,
+  }, 'export-progress');
+  if (notFound(r, 'export_canvas')) return t.skip('export_canvas is not in the command table yet');
+  assert.equal(r.ok, true, r.error);
+  const progress = await events(app, 'export-progress');
+  assert.deepEqual(progress.map((p) => p.step), [1, 2, 3, 4, 5]);
+  assert.ok(progress.every((p) => p.totalSteps === 5));
+  assert.equal(progress[0].label, 'Bild laden…');
+  assert.equal(progress[4].label, 'Abgeschlossen');
+  assert.equal(r.eventsAtAnswer, 5, 'the last progress event arrives before the answer');
+  assert.equal(r.value.main.outputPath, output);
+  assert.ok(existsSync(output));
+  assert.equal(r.value.main.fileSizeBytes, statSync(output).size);
+  assert.equal(r.value.main.format, 'TIFF');
+  const id = await run('identify', ['-format', '%w %h', output]);
+  assert.equal(id.stdout.trim(), `${r.value.main.widthPx} ${r.value.main.heightPx}`);
+});
+
+test('a second start hands a relative path over as one open-files event', { timeout: 40000 }, async () => {
+  // The page took the start-up list already; this take only makes sure the list is gone.
+  await invoke(app, 'take_pending_open_files');
+  await record(app, 'open-files');
+  const other = path.join(app.runDir, 'second start');
+  mkdirSync(other, { recursive: true });
+  writeFileSync(path.join(other, 'Bild.JPG'), 'not really a jpeg, the hand-over only checks the name and the file');
+  writeFileSync(path.join(other, 'notes.txt'), 'x');
+  const second = await run(binary, ['Bild.JPG', 'notes.txt', 'missing.png'], { cwd: other, env: app.env, timeout: 20000 });
+  assert.equal(second.code, 0, `second start failed: ${second.stderr}`);
+  const got = await waitForEvents(app, 'open-files', 1);
+  await sleep(300);
+  assert.deepEqual(await events(app, 'open-files'), [[path.join(other, 'Bild.JPG')]]);
+  assert.equal(got.length, 1);
+  const shown = await app.session.executeScript('return document.querySelector("[data-testid=opened-files]")?.textContent ?? ""');
+  assert.ok(shown.includes(path.join(other, 'Bild.JPG')), shown);
+  // A second start with no files still answers and sends nothing.
+  const empty = await run(binary, [], { cwd: other, env: app.env, timeout: 20000 });
+  assert.equal(empty.code, 0);
+  await sleep(300);
+  assert.equal((await events(app, 'open-files')).length, 1);
+});
+
+test('an accelerator reaches the page as exactly one menu-action and not as a page key', { timeout: 40000 }, async () => {
+  await record(app, 'menu-action');
+  await app.session.executeScript(`
+    window.__vrlKeys = [];
+    window.addEventListener('keydown', (e) => window.__vrlKeys.push((e.ctrlKey ? 'ctrl+' : '') + e.key), true);
+    const input = document.createElement('input');
+    input.id = 'e2e-text';
+    input.value = 'abc';
+    document.body.appendChild(input);
+    input.focus();
+    input.setSelectionRange(3, 3);`);
+  await pressKeys(['ctrl+comma']);
+  const got = await waitForEvents(app, 'menu-action', 1, 10000);
+  await sleep(500);
+  assert.deepEqual(await events(app, 'menu-action'), ['settings']);
+  assert.equal(got.length, 1);
+  const keys = await app.session.executeScript('return window.__vrlKeys');
+  assert.ok(!keys.includes('ctrl+,'), `the page also saw the shortcut: ${keys}`);
+
+  // Backspace stays with the page's text field: no menu action, one character gone.
+  await pressKeys(['BackSpace']);
+  await sleep(500);
+  assert.deepEqual(await events(app, 'menu-action'), ['settings']);
+  assert.equal(await app.session.executeScript('return document.getElementById("e2e-text").value'), 'ab');
+
+  // A check item toggles its own mark and is passed on as well.
+  await pressKeys(['ctrl+r']);
+  await waitForEvents(app, 'menu-action', 2, 10000);
+  await sleep(300);
+  assert.deepEqual(await events(app, 'menu-action'), ['settings', 'toggle_grid']);
+  await app.session.executeScript('document.getElementById("e2e-text").remove()');
+});
+
+test('the window with its menu open, in German and in English', { timeout: 60000 }, async () => {
+  await screenshot(path.join(artifactsDir, 'window.png'));
+  // F10 opens the first menu: the file menu with its shortcuts.
+  await pressKeys(['F10']);
+  await sleep(400);
+  await screenshot(path.join(artifactsDir, 'menu-de.png'));
+  await pressKeys(['Escape', 'Escape']);
+  assert.deepEqual(await invoke(app, 'set_menu_language', { lang: 'en' }), { ok: true, value: null });
+  assert.deepEqual(await invoke(app, 'sync_menu_check', { id: 'grid_in_13', checked: true }), { ok: true, value: null });
+  // The view menu with the grid sizes open.
+  await pressKeys(['F10', 'Right', 'Right', ...Array(8).fill('Down'), 'Right']);
+  await sleep(400);
+  await screenshot(path.join(artifactsDir, 'menu-en.png'));
+  await pressKeys(['Escape', 'Escape', 'Escape']);
+  assert.deepEqual(await invoke(app, 'set_menu_language', { lang: 'de' }), { ok: true, value: null });
+  for (const f of ['window.png', 'menu-de.png', 'menu-en.png']) assert.ok(statSync(path.join(artifactsDir, f)).size > 1000);
 });
