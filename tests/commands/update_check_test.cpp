@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -169,6 +170,8 @@ class TlsServer {
 public:
     TlsServer(const TestCert& cert, Behaviour behaviour, std::string response)
         : behaviour_(behaviour), response_(std::move(response)) {
+        // A client that gives up mid-answer must not end the test process.
+        std::signal(SIGPIPE, SIG_IGN);
         ctx_ = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(ctx_, cert.cert);
         SSL_CTX_use_PrivateKey(ctx_, cert.key);
