@@ -1,0 +1,65 @@
+// Runs the reference export once through export_impl and prints what it wrote.
+//   export_bench SOURCE OUTPUT [--format tiff|jpeg|pdf] [--crosswise] [--uncompressed]
+//                [--wrap mirror|stretch|averageColor|solidColor|imageWrap] [--no-label]
+// Reference job: 600 x 400 mm, frame depth 25 mm, overlap 3 mm, back margin 25 mm, mirror wrap,
+// markers and edge label, outputDpi 300.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/export.hpp"
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SOURCE OUTPUT [--format tiff|jpeg|pdf] [--crosswise] [--uncompressed] [--wrap KIND] [--no-label]\n", argv[0]);
+        return 2;
+    }
+    vrl::commands::ExportRequest r;
+    r.image_path = argv[1];
+    r.output_path = argv[2];
+    r.canvas = vrl::model::CanvasConfig{};  // 600 x 400, 25, 3, 25, mirror, 300
+    r.export_config.format = vrl::model::ExportFormat::Tiff;
+    r.export_config.include_markers = true;
+    r.edge_label.enabled = true;
+    r.edge_label.fields = {vrl::model::EdgeLabelField::FileName, vrl::model::EdgeLabelField::Format,
+                           vrl::model::EdgeLabelField::DpiInfo, vrl::model::EdgeLabelField::Date};
+    const char* slash = std::strrchr(argv[1], '/');
+    r.file_name = slash ? slash + 1 : argv[1];
+    for (int i = 3; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--format" && i + 1 < argc) {
+            std::string f = argv[++i];
+            r.export_config.format = f == "jpeg" ? vrl::model::ExportFormat::Jpeg
+                                     : f == "pdf" ? vrl::model::ExportFormat::Pdf
+                                                  : vrl::model::ExportFormat::Tiff;
+        } else if (a == "--crosswise") {
+            r.crosswise = true;
+        } else if (a == "--uncompressed") {
+            r.export_config.tiff_compression = false;
+        } else if (a == "--no-label") {
+            r.edge_label.enabled = false;
+        } else if (a == "--wrap" && i + 1 < argc) {
+            std::string w = argv[++i];
+            using K = vrl::model::WrapKind;
+            r.canvas.wrap_method = w == "stretch"        ? vrl::model::WrapMethod::of(K::Stretch)
+                                   : w == "averageColor" ? vrl::model::WrapMethod::of(K::AverageColor)
+                                   : w == "solidColor"   ? vrl::model::WrapMethod::solid_color("#2a6f97")
+                                   : w == "imageWrap"    ? vrl::model::WrapMethod::of(K::ImageWrap)
+                                                         : vrl::model::WrapMethod::mirror();
+        } else {
+            std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    auto out = vrl::commands::export_impl(r);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!out.ok()) {
+        std::fprintf(stderr, "export failed: %s\n", out.error->message().c_str());
+        return 1;
+    }
+    std::printf("%s %ux%u %llu bytes %.1f ms\n", out.result->format.c_str(), out.result->width_px,
+                out.result->height_px, static_cast<unsigned long long>(out.result->file_size_bytes), ms);
+    return 0;
+}

@@ -1,0 +1,393 @@
+#include "commands/export.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "commands/export_timer.hpp"
+#include "image/convert.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "image/image_limits.hpp"
+#include "image/order_metadata.hpp"
+#include "image/pdf_writer.hpp"
+#include "image/resize.hpp"
+#include "image/tiff_writer.hpp"
+#include "model/atomic_file.hpp"
+#include "model/numeric.hpp"
+#include "processing/average_wrap.hpp"
+#include "processing/edge_label.hpp"
+#include "processing/logo.hpp"
+#include "processing/markers.hpp"
+#include "processing/mirror_wrap.hpp"
+#include "processing/print_direction_marker.hpp"
+#include "processing/solid_color_wrap.hpp"
+#include "processing/stretch_wrap.hpp"
+#include "utils/icc/icc.hpp"
+
+namespace vrl::commands {
+
+using image::RgbImage;
+using model::ExportError;
+
+namespace {
+
+// Largest side TurboJPEG (and so the JPEG and PDF outputs) can encode.
+constexpr uint32_t kJpegMaxSide = 65535;
+
+uint32_t mm_to_px(double mm, double k, uint32_t dpi) { return round_u32(mm * k / 25.4 * dpi); }
+
+bool cancelled(const ExportRequest& r) { return r.cancel && r.cancel->load(); }
+
+void report(const ExportRequest& r, uint32_t step, std::string_view label) {
+    if (r.progress) r.progress(step, std::string(label));
+}
+
+std::optional<uint64_t> file_size_of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One pair read as an unsigned base-16 number; a leading '+' leaves the second digit alone.
+uint8_t hex_pair(std::string_view pair) {
+    if (pair.size() == 2 && pair[0] == '+') {
+        int d = hex_digit(pair[1]);
+        return d < 0 ? 128 : static_cast<uint8_t>(d);
+    }
+    int hi = hex_digit(pair[0]), lo = hex_digit(pair[1]);
+    if (hi < 0 || lo < 0) return 128;
+    return static_cast<uint8_t>(hi * 16 + lo);
+}
+
+ExportImplResult fail(ExportError e) {
+    ExportImplResult r;
+    r.error = std::move(e);
+    return r;
+}
+
+}  // namespace
+
+// ---- rules ----
+
+PrintSizeMm print_size_mm(const model::CanvasConfig& c) {
+    const double m = c.wrap_method.kind == model::WrapKind::ImageWrap ? c.frame_depth_mm : c.overlap_mm;
+    return {c.width_mm + 2 * m, c.height_mm + 2 * m};
+}
+
+uint32_t export_resolution(uint32_t crop_w, uint32_t crop_h, const model::CanvasConfig& canvas) {
+    const PrintSizeMm p = print_size_mm(canvas);
+    const uint32_t dpi_w = round_u32(crop_w / (p.width / 25.4));
+    const uint32_t dpi_h = round_u32(crop_h / (p.height / 25.4));
+    uint32_t dpi = std::min({dpi_w, dpi_h, canvas.output_dpi});
+    if (dpi < 73) dpi = 72;
+    return dpi;
+}
+
+PixelSize export_target_size(const model::CanvasConfig& canvas, uint32_t dpi, double factor_length,
+                             double factor_width, bool crosswise) {
+    const PrintSizeMm p = print_size_mm(canvas);
+    const double wf = crosswise ? factor_length : factor_width;
+    const double hf = crosswise ? factor_width : factor_length;
+    return {round_u32(wf * p.width / 25.4 * dpi), round_u32(hf * p.height / 25.4 * dpi)};
+}
+
+ExportGeometry export_geometry(const model::CanvasConfig& c, uint32_t dpi, double factor_length,
+                               double factor_width) {
+    ExportGeometry g;
+    g.dpi = dpi;
+    g.k_mean = (factor_length + factor_width) * 0.5;
+    g.wrap_px = mm_to_px(std::max(c.frame_depth_mm - c.overlap_mm, 0.0), g.k_mean, dpi);
+    g.overlap_px = mm_to_px(c.overlap_mm, g.k_mean, dpi);
+    g.frame_depth_px = mm_to_px(c.frame_depth_mm, g.k_mean, dpi);
+    g.back_margin_px = mm_to_px(c.back_margin_mm, g.k_mean, dpi);
+    return g;
+}
+
+std::optional<std::string> check_canvas_lengths(const model::CanvasConfig& c) {
+    auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    auto non_negative = [](double v) { return std::isfinite(v) && v >= 0; };
+    if (!positive(c.width_mm) || !positive(c.height_mm))
+        return fmt::format("the canvas must be wider and higher than 0 mm (got {} x {} mm)", c.width_mm, c.height_mm);
+    if (!non_negative(c.frame_depth_mm)) return fmt::format("frame depth of {} mm", c.frame_depth_mm);
+    if (!non_negative(c.overlap_mm)) return fmt::format("overlap of {} mm", c.overlap_mm);
+    if (!non_negative(c.back_margin_mm)) return fmt::format("back margin of {} mm", c.back_margin_mm);
+    return std::nullopt;
+}
+
+std::optional<std::string> check_sheet_size(PixelSize picture, const model::WrapMethod& wrap, uint32_t wrap_px,
+                                            uint32_t back_margin_px, SheetPlan* plan) {
+    if (picture.width == 0 || picture.height == 0)
+        return fmt::format("the picture would be {} x {} pixels", picture.width, picture.height);
+    const uint64_t k = wrap.kind == model::WrapKind::ImageWrap
+                           ? 0
+                           : std::min<uint64_t>({wrap_px, picture.width, picture.height});
+    const uint64_t w = picture.width + 2 * k + 2 * uint64_t{back_margin_px};
+    const uint64_t h = picture.height + 2 * k + 2 * uint64_t{back_margin_px};
+    if (Status st = image::check_image_size(w, h, 3); !st)
+        return fmt::format("a sheet of {} x {} pixels cannot be made: {}", w, h, st.error());
+    if (w > 0xFFFFFFFFull || h > 0xFFFFFFFFull) return fmt::format("a sheet of {} x {} pixels is too large", w, h);
+    if (plan) *plan = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    return std::nullopt;
+}
+
+model::CropRect centred_crop(uint32_t w, uint32_t h, const model::CanvasConfig& canvas) {
+    const double a = canvas.width_mm / canvas.height_mm;
+    uint32_t cw = w, ch = h;
+    if (static_cast<double>(w) / static_cast<double>(h) > a)
+        cw = std::min(round_u32(a * h), w);
+    else
+        ch = std::min(round_u32(w / a), h);
+    return {(w > cw ? w - cw : 0) / 2, (h > ch ? h - ch : 0) / 2, cw, ch};
+}
+
+bool crop_is_valid(const model::CropRect& c, uint32_t w, uint32_t h) {
+    return uint64_t{c.x} + c.width <= w && uint64_t{c.y} + c.height <= h && c.width > 0 && c.height > 0;
+}
+
+std::array<uint8_t, 3> parse_hex_color(std::string_view text) {
+    size_t start = text.find_first_not_of('#');
+    std::string_view rest = start == std::string_view::npos ? std::string_view{} : text.substr(start);
+    if (rest.size() < 6) return {128, 128, 128};
+    return {hex_pair(rest.substr(0, 2)), hex_pair(rest.substr(2, 2)), hex_pair(rest.substr(4, 2))};
+}
+
+// ---- composition steps ----
+
+RgbImage apply_wrap(RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px, uint32_t feather) {
+    switch (wrap.kind) {
+        case model::WrapKind::Mirror: return processing::mirror_wrap(picture, wrap_px, feather);
+        case model::WrapKind::SolidColor: return processing::solid_color_wrap(picture, wrap_px, parse_hex_color(wrap.color));
+        case model::WrapKind::Stretch: return processing::stretch_wrap(picture, wrap_px);
+        case model::WrapKind::AverageColor: return processing::average_wrap(picture, wrap_px);
+        case model::WrapKind::ImageWrap: break;
+    }
+    return picture;
+}
+
+RgbImage add_back_margin(const RgbImage& picture, uint32_t m) {
+    RgbImage sheet;
+    sheet.width = picture.width + 2 * m;
+    sheet.height = picture.height + 2 * m;
+    // Filled row by row in parallel: each row is either margin or margin + picture + margin.
+    sheet.pixels.resize(static_cast<size_t>(sheet.width) * sheet.height * 3);
+    const size_t side = static_cast<size_t>(m) * 3;
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, sheet.height, 64), [&](const tbb::blocked_range<uint32_t>& r) {
+        for (uint32_t y = r.begin(); y != r.end(); ++y) {
+            uint8_t* row = sheet.row(y);
+            if (y < m || y >= m + picture.height) {
+                std::memset(row, 255, sheet.stride());
+                continue;
+            }
+            std::memset(row, 255, side);
+            std::memcpy(row + side, picture.row(y - m), picture.stride());
+            std::memset(row + side + picture.stride(), 255, side);
+        }
+    });
+    return sheet;
+}
+
+RgbImage quarter_turn_clockwise(const RgbImage& src) {
+    RgbImage out;
+    out.width = src.height;
+    out.height = src.width;
+    out.pixels.resize(src.pixels.size());
+    const uint32_t ow = out.width;
+    // Tiles keep both the rows read and the rows written in cache.
+    constexpr uint32_t kTile = 64;
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, src.height, kTile), [&](const tbb::blocked_range<uint32_t>& r) {
+        for (uint32_t x0 = 0; x0 < src.width; x0 += kTile) {
+            const uint32_t x1 = std::min(src.width, x0 + kTile);
+            for (uint32_t y = r.begin(); y != r.end(); ++y) {
+                const uint8_t* s = src.at(x0, y);
+                const uint32_t nx = ow - 1 - y;
+                for (uint32_t x = x0; x < x1; ++x, s += 3) std::memcpy(out.at(nx, x), s, 3);
+            }
+        }
+    });
+    return out;
+}
+
+std::string edge_label_size_text(const model::CanvasConfig& c) {
+    return fmt::format("{:.0f} x {:.0f} mm", c.width_mm, c.height_mm);
+}
+
+std::string edge_label_resolution_text(uint32_t dpi) { return fmt::format("{} DPI", dpi); }
+
+model::EdgeLabelConfig edge_label_with_order(const model::EdgeLabelConfig& config, const std::string& image_path) {
+    auto order = image::read_order_metadata(image_path);
+    if (!order) return config;
+    model::EdgeLabelConfig c = config;
+    c.custom_text = fmt::format("{}/{}", order->order, order->item);
+    c.enabled = true;
+    if (std::find(c.fields.begin(), c.fields.end(), model::EdgeLabelField::CustomText) == c.fields.end())
+        c.fields.push_back(model::EdgeLabelField::CustomText);
+    return c;
+}
+
+std::optional<std::string> check_output_is_not_source(const std::string& output_path, const std::string& image_path) {
+    struct stat out {}, src {};
+    if (::stat(output_path.c_str(), &out) != 0 || ::stat(image_path.c_str(), &src) != 0) return std::nullopt;
+    if (out.st_dev == src.st_dev && out.st_ino == src.st_ino)
+        return fmt::format("{} is the source image itself; choose another file name", output_path);
+    return std::nullopt;
+}
+
+// ---- the pipeline ----
+
+ExportImplResult export_impl(const ExportRequest& r) {
+    const model::CanvasConfig& canvas = r.canvas;
+    const model::ExportFormat format = r.export_config.format;
+
+    // 1. Order record: its order and item go on the edge label.
+    const model::EdgeLabelConfig label = edge_label_with_order(r.edge_label, r.image_path);
+
+    // 2.
+    ExportTimer timer("export_impl", r.file_name);
+
+    // Refusals that need no pixels: a nonsensical canvas, or a target that is the source.
+    if (auto why = check_canvas_lengths(canvas)) return fail(ExportError::invalid_size(*why));
+    if (auto why = check_output_is_not_source(r.output_path, r.image_path)) return fail(ExportError::write_failed(*why));
+
+    // 3.
+    std::optional<icc::Profile> profile = icc::source_icc_profile(r.image_path);
+    timer.mark("icc");
+
+    // 4.
+    if (cancelled(r)) return fail(ExportError::cancelled());
+
+    // 5.
+    model::CropRect crop;
+    RgbImage picture;
+    {
+        auto decoded = image::load_rgb_image(r.image_path);
+        if (!decoded) return fail(ExportError::open_failed(decoded.error()));
+        timer.mark("decode");
+        const uint32_t W = decoded->width, H = decoded->height;
+
+        // 6.
+        if (r.crop) {
+            if (!crop_is_valid(*r.crop, W, H)) return fail(ExportError::invalid_crop());
+            crop = *r.crop;
+        } else {
+            crop = centred_crop(W, H, canvas);
+            if (crop.width == 0 || crop.height == 0) return fail(ExportError::invalid_crop());
+        }
+
+        // 7., 8.
+        report(r, 2, kStepScaleLabel);
+        if (cancelled(r)) return fail(ExportError::cancelled());
+
+        // 10. (first half) Only the used part is converted; the decoded image goes right after.
+        auto cropped = image::crop_to_rgb(*decoded, crop.x, crop.y, crop.width, crop.height);
+        if (!cropped) return fail(ExportError::invalid_crop());
+        picture = std::move(*cropped);
+    }
+
+    // 9.
+    const uint32_t dpi = export_resolution(crop.width, crop.height, canvas);
+    const ExportGeometry g = export_geometry(canvas, dpi, r.factor_length, r.factor_width);
+    const PixelSize target = export_target_size(canvas, dpi, r.factor_length, r.factor_width, r.crosswise);
+    SheetPlan sheet_plan;
+    if (auto why = check_sheet_size(target, canvas.wrap_method, g.wrap_px, g.back_margin_px, &sheet_plan))
+        return fail(ExportError::invalid_size(*why));
+    if (format == model::ExportFormat::Jpeg && dpi > 65535)
+        return fail(ExportError::write_failed(
+            fmt::format("{} dpi does not fit the JPEG density field (at most 65535 dpi)", dpi)));
+    if (format != model::ExportFormat::Tiff && std::max(sheet_plan.width, sheet_plan.height) > kJpegMaxSide)
+        return fail(ExportError::write_failed(fmt::format("a JPEG image can be at most {} pixels a side, the sheet is {} x {}",
+                                                          kJpegMaxSide, sheet_plan.width, sheet_plan.height)));
+
+    // 10.
+    picture = image::resize_rgb_image(picture, target.width, target.height);
+    timer.mark("resize");
+
+    // 11. C1, C2
+    picture = apply_wrap(std::move(picture), canvas.wrap_method, g.wrap_px, r.feather);
+    timer.mark("wrap");
+
+    // 12. C3
+    RgbImage sheet = add_back_margin(picture, g.back_margin_px);
+    picture = RgbImage();
+    timer.mark("compose");
+
+    // 13.
+    report(r, 3, kStepMarkersLabel);
+
+    // 14. C4 to C6
+    if (r.export_config.include_markers)
+        processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, dpi, r.markers);
+    if (r.logo && !r.logo->file_path.empty()) {
+        auto logo_image = image::load_rgb_image(r.logo->file_path);
+        if (logo_image) processing::overlay_logo(sheet, g.back_margin_px, *logo_image, *r.logo);
+    }
+    if (label.enabled)
+        processing::draw_edge_label(sheet, g.back_margin_px, g.frame_depth_px, g.overlap_px, dpi, label, r.file_name,
+                                    edge_label_size_text(canvas), edge_label_resolution_text(dpi));
+    timer.mark("markers");
+
+    // 15. C7, C8
+    if (r.crosswise) sheet = quarter_turn_clockwise(sheet);
+    if (r.markers.show_print_direction)
+        processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi,
+                                                std::make_pair(r.factor_length, r.factor_width));
+
+    // 16., 17.
+    report(r, 4, kStepWriteLabel);
+    if (cancelled(r)) return fail(ExportError::cancelled());
+
+    // 18. C9
+    std::string format_name;
+    switch (format) {
+        case model::ExportFormat::Pdf: {
+            format_name = "PDF";
+            if (Status st = image::write_pdf(r.output_path, sheet, dpi); !st) return fail(ExportError::write_failed(st.error()));
+            break;
+        }
+        case model::ExportFormat::Jpeg: {
+            format_name = "JPEG";
+            auto bytes = image::encode_jpeg(sheet, r.export_config.jpeg_quality);
+            if (!bytes) return fail(ExportError::write_failed(bytes.error()));
+            icc::set_jpeg_dpi(*bytes, static_cast<uint16_t>(dpi));
+            std::vector<uint8_t> out = profile ? icc::embed_icc_in_jpeg(*bytes, *profile) : std::move(*bytes);
+            if (Status st = write_file_atomic(r.output_path, out); !st) return fail(ExportError::write_failed(st.error()));
+            break;
+        }
+        case model::ExportFormat::Tiff: {
+            format_name = "TIFF";
+            if (Status st = image::write_tiff(r.output_path, sheet, dpi, profile, r.export_config.tiff_compression); !st)
+                return fail(ExportError::write_failed(st.error()));
+            break;
+        }
+    }
+
+    // 19.
+    timer.mark("encode");
+    report(r, 5, kStepDoneLabel);
+
+    // 20., 21.
+    model::ExportResult result;
+    result.output_path = r.output_path;
+    result.width_px = sheet.width;
+    result.height_px = sheet.height;
+    result.file_size_bytes = file_size_of(r.output_path).value_or(0);
+    result.format = format_name;
+    timer.finish();
+    ExportImplResult out;
+    out.result = std::move(result);
+    return out;
+}
+
+}  // namespace vrl::commands
