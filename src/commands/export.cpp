@@ -22,7 +22,7 @@
 #include "model/numeric.hpp"
 #include "processing/average_wrap.hpp"
 #include "processing/edge_label.hpp"
-#include "processing/logo.hpp"
+#include "processing/backside.hpp"
 #include "processing/markers.hpp"
 #include "processing/mirror_wrap.hpp"
 #include "processing/print_direction_marker.hpp"

@@ -42,15 +42,18 @@ struct ImageLoadError {
 };
 
 struct ExportError {
-    enum class Kind { OpenFailed, InvalidCrop, WrapFailed, WriteFailed, Cancelled };
+    // InvalidSize: a canvas that makes no sheet, or a sheet too large to allocate; refused
+    // before any pixel buffer is made.
+    enum class Kind { OpenFailed, InvalidCrop, WrapFailed, WriteFailed, Cancelled, InvalidSize };
     Kind kind = Kind::WriteFailed;
-    std::string detail;  // OpenFailed, WrapFailed, WriteFailed only
+    std::string detail;  // OpenFailed, WrapFailed, WriteFailed, InvalidSize only
 
     static ExportError open_failed(std::string d) { return {Kind::OpenFailed, std::move(d)}; }
     static ExportError invalid_crop() { return {Kind::InvalidCrop, {}}; }
     static ExportError wrap_failed(std::string d) { return {Kind::WrapFailed, std::move(d)}; }
     static ExportError write_failed(std::string d) { return {Kind::WriteFailed, std::move(d)}; }
     static ExportError cancelled() { return {Kind::Cancelled, {}}; }
+    static ExportError invalid_size(std::string d) { return {Kind::InvalidSize, std::move(d)}; }
 
     bool is_cancelled() const { return kind == Kind::Cancelled; }
 
@@ -61,6 +64,7 @@ struct ExportError {
             case Kind::WrapFailed: return "Wrap failed: " + detail;
             case Kind::WriteFailed: return "Failed to write file: " + detail;
             case Kind::Cancelled: return "Export cancelled";
+            case Kind::InvalidSize: return "Invalid print size: " + detail;
         }
         return detail;
     }
