@@ -49,9 +49,14 @@ std::vector<uint8_t> rgb_profile(size_t n = 3000) {
 std::string with_segments(std::string jpeg, const std::vector<uint8_t>* icc, const std::string* comment) {
     std::string segs;
     if (icc) {
-        std::string payload = std::string("ICC_PROFILE", 11) + '\0' + '\1' + '\1' + std::string(icc->begin(), icc->end());
-        size_t len = payload.size() + 2;
-        segs += std::string("\xFF\xE2", 2) + static_cast<char>(len >> 8) + static_cast<char>(len & 255) + payload;
+        const size_t piece = 65519, n = (icc->size() + piece - 1) / piece;
+        for (size_t i = 0; i < n; ++i) {
+            std::string payload = std::string("ICC_PROFILE", 11) + '\0' + static_cast<char>(i + 1) + static_cast<char>(n);
+            payload.append(icc->begin() + static_cast<ptrdiff_t>(i * piece),
+                           icc->begin() + static_cast<ptrdiff_t>(std::min(icc->size(), (i + 1) * piece)));
+            size_t len = payload.size() + 2;
+            segs += std::string("\xFF\xE2", 2) + static_cast<char>(len >> 8) + static_cast<char>(len & 255) + payload;
+        }
     }
     if (comment) {
         size_t len = comment->size() + 2;
@@ -108,7 +113,7 @@ TEST(ExportRules, ResolutionRule) {
              Case{6000, 4000, canvas_mm(600, 400, 25, 3, 25, 50), 72},    // floor after the cap
              Case{500, 300, canvas_mm(1000, 700), 72},                    // far too small: 72
              Case{6000, 4000, canvas_mm(600, 400, 25, 3, 25, 300, model::WrapMethod::of(model::WrapKind::ImageWrap)),
-                  227},  // m is the frame depth: 4000 / (450 / 25.4)
+                  226},  // m is the frame depth: 4000 / (450 / 25.4)
              Case{7087, 4724, canvas_mm(600, 400, 25, 0), 300},
          }) {
         EXPECT_EQ(commands::export_resolution(c.w, c.h, c.canvas), c.dpi) << c.w << "x" << c.h;
@@ -177,7 +182,7 @@ TEST(ExportRules, HexColours) {
              Case{"#zz8000", {128, 128, 0}},
              Case{"#+f+f+f", {15, 15, 15}},
              Case{"#ABCdef", {171, 205, 239}},
-             Case{"#f\xc3\xa4" "0000", {128, 0, 0}},  // a pair cut inside a multi-byte character
+             Case{"#f\xc3\xa4" "0000", {128, 128, 0}},  // pairs cut inside a multi-byte character
              Case{"#-10000", {128, 0, 0}},
          }) {
         EXPECT_EQ(commands::parse_hex_color(c.text), c.rgb) << c.text;
@@ -250,10 +255,10 @@ TEST(Export, ReferenceJobGivesTheWorkedExampleSheet) {
     ReadBack back = read_with_libtiff(r.output_path);
     ASSERT_TRUE(back.ok);
     EXPECT_FLOAT_EQ(back.xres, 250);
-    EXPECT_EQ(back.icc, profile);  // the source's profile, unchanged
-    // The back margin (246 px) is white outside the marks; the picture is not.
-    EXPECT_TRUE(all_white(back.image, 0, 0, 6891, 40));
+    EXPECT_TRUE(back.icc == profile);  // the source's profile, unchanged
+    // The picture sits inside margin (246) and border (217); a margin corner away from the marks is white.
     EXPECT_FALSE(all_white(back.image, 3000, 2000, 3010, 2010));
+    EXPECT_TRUE(all_white(back.image, 100, 100, 120, 120));
 }
 
 TEST(Export, CrosswiseTurnsTheSheetAndItsMarkedCorner) {
@@ -339,7 +344,7 @@ TEST(Export, CancelAtEachCheckpointWritesNothing) {
 TEST(Export, JpegCarriesDensityAndTheSourceProfileUnchanged) {
     if (!have_tool("exiftool")) GTEST_SKIP() << "exiftool not installed";
     TempDir dir("export-jpeg");
-    const auto profile = rgb_profile(70000);  // two APP2 segments on the way out
+    const auto profile = rgb_profile(70000);  // two APP2 segments in and out
     std::string with = write_source_jpeg(dir, "with.jpg", photo_like(720, 480), &profile);
     std::string without = write_source_jpeg(dir, "without.jpg", photo_like(720, 480));
     ExportRequest r = small_job(with, dir.file("with-out.jpg"));
@@ -353,18 +358,21 @@ TEST(Export, JpegCarriesDensityAndTheSourceProfileUnchanged) {
     auto b = commands::export_impl(r);
     ASSERT_TRUE(b.ok()) << b.error->message();
 
-    // 720 px over 62 mm: round(720 / (62 / 25.4)) = 295 dpi.
+    // 480 px over 42 mm: round(480 / (42 / 25.4)) = 290 dpi.
+    ASSERT_EQ(commands::export_resolution(720, 480, r.canvas), 290u);
     CommandOutput info = run_command("exiftool -s -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution -ImageSize " +
                                      dir.file("with-out.jpg"));
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(ResolutionUnit\s*: inches)"))) << info.out;
-    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(XResolution\s*: 295\n)"))) << info.out;
-    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(YResolution\s*: 295\n)"))) << info.out;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(XResolution\s*: 290\n)"))) << info.out;
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(YResolution\s*: 290\n)"))) << info.out;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(fmt::format(R"(ImageSize\s*: {}x{})", a.result->width_px,
                                                                    a.result->height_px))))
         << info.out;
-    CommandOutput icc = run_command("exiftool -b -ICC_Profile " + dir.file("with-out.jpg") + " > " + dir.file("p.icc"));
+    // exiftool warns about the made-up tag table on stderr; only the bytes go to the file.
+    CommandOutput icc = run_command("{ exiftool -b -ICC_Profile " + dir.file("with-out.jpg") + " 2>/dev/null; } > " +
+                                    dir.file("p.icc"));
     EXPECT_EQ(icc.status, 0);
-    EXPECT_EQ(slurp(dir.file("p.icc")), std::string(profile.begin(), profile.end()));
+    EXPECT_TRUE(slurp(dir.file("p.icc")) == std::string(profile.begin(), profile.end()));
     // No profile in, no ICC segment out.
     std::string plain = slurp(dir.file("without-out.jpg"));
     EXPECT_EQ(plain.find("ICC_PROFILE"), std::string::npos);
@@ -385,7 +393,7 @@ TEST(Export, PdfPageIsTheWrittenSheetAtTheResolution) {
             auto out = commands::export_impl(r);
             ASSERT_TRUE(out.ok()) << out.error->message();
             EXPECT_EQ(out.result->format, "PDF");
-            const uint32_t dpi = 295;
+            const uint32_t dpi = commands::export_resolution(720, 480, r.canvas);
             CommandOutput info = run_command("pdfinfo " + r.output_path);
             std::smatch m;
             ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"))) << info.out;

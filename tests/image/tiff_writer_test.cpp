@@ -206,7 +206,7 @@ TEST(TiffWriter, StoresTheProfileUnchangedAndTheResolution) {
         ASSERT_TRUE(write_tiff(path, photo_like(300, 200), 250, profile, true).ok());
         ReadBack r = read_with_libtiff(path);
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.icc, profile) << n;
+        EXPECT_TRUE(r.icc == profile) << n;
         EXPECT_FLOAT_EQ(r.xres, 250);
         EXPECT_FLOAT_EQ(r.yres, 250);
         EXPECT_EQ(r.unit, RESUNIT_INCH);
