@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "lib/app_info.hpp"
+#include "lib/command_args.hpp"
 #include "lib/command_families.hpp"
 #include "lib/quality.hpp"
 
@@ -18,6 +19,16 @@ void register_app_commands(CommandTable& t) {
     t.add({"get_app_info", {}, RunKind::AtOnce, {}, [](CommandCall&) {
                return answer_now(fmt::format(R"({{"version":"{}","buildNumber":{},"buildDate":"{}"}})",
                                              kAppVersion, kBuildNumber, kBuildDate));
+           }});
+    t.add({"check_quality", {"imageWidth", "imageHeight", "config"}, RunKind::AtOnce, {},
+           [](CommandCall& c) -> Result<Job> {
+               VRL_ARG(w, c.arg<uint32_t>("imageWidth"));
+               VRL_ARG(h, c.arg<uint32_t>("imageHeight"));
+               VRL_ARG(config, c.arg<model::CanvasConfig>("config"));
+               return Job([=]() -> Reply {
+                   return quality_report_json(check_quality(w, h, config.width_mm, config.height_mm,
+                                                            config.overlap_mm, config.output_dpi));
+               });
            }});
 }
 

@@ -10,10 +10,9 @@
 
 #include "lib/command_families.hpp"
 #include "lib/task_runtime.hpp"
+#include "model/json.hpp"
 
 namespace vrl::lib {
-
-struct CommandCall::Parsed {};
 
 void CommandTable::add(CommandDef def) {
     if (defs_.count(def.name) != 0) {
@@ -36,7 +35,15 @@ std::vector<const CommandDef*> CommandTable::all() const {
 }
 
 CommandCall::CommandCall(const CommandDef& def, AppContext ctx, std::string_view args_json)
-    : def_(def), ctx_(std::move(ctx)), args_json_(args_json) {}
+    : def_(def), ctx_(std::move(ctx)), args_json_(args_json) {
+    // No argument text at all counts as an empty object; anything but an object is a payload
+    // the readers refuse key by key.
+    if (args_json_.find_first_not_of(" \t\r\n") == std::string::npos) {
+        args_ = std::make_unique<json::Value>(json::Value::object());
+    } else if (auto v = json::parse(args_json_); v.ok() && v->is_object()) {
+        args_ = std::make_unique<json::Value>(std::move(v).value());
+    }
+}
 
 CommandCall::~CommandCall() = default;
 

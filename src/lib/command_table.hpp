@@ -46,6 +46,8 @@
 #include "lib/app_context.hpp"
 #include "model/result.hpp"
 
+namespace vrl::json { class Value; }
+
 namespace vrl::lib {
 
 // A command's answer: success carries compact JSON, failure the bare error text.
@@ -98,6 +100,9 @@ public:
     const AppContext& ctx() const { return ctx_; }
     // The argument text as the page sent it.
     const std::string& args_json() const { return args_json_; }
+    // The parsed argument object; null when the arguments were not a JSON object (the readers
+    // then answer the "bytes payload" text).
+    const json::Value* args() const { return args_.get(); }
 
     // Required and optional arguments (absent or null gives none), with the table's error texts.
     // Defined in lib/command_args.hpp; T is any type the data model's argument readers take.
@@ -111,12 +116,8 @@ private:
     const CommandDef& def_;
     AppContext ctx_;
     std::string args_json_;
-    struct Parsed;                   // the parsed argument object (lib/command_args.hpp)
-    std::unique_ptr<Parsed> parsed_;
+    std::unique_ptr<json::Value> args_;
     size_t next_key_ = 0;
-
-public:
-    const Parsed* parsed() const { return parsed_.get(); }
 };
 
 // The program's table, built once from every family's registration function.

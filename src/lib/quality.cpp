@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/json.hpp"
 #include "model/numeric.hpp"
+#include "model/records.hpp"
 
 namespace vrl::lib {
 namespace {
@@ -62,6 +64,24 @@ QualityReport check_quality(uint32_t image_width, uint32_t image_height, double 
     r.max_width_at_150dpi_mm = max_at_150(w, overlap_mm);
     r.max_height_at_150dpi_mm = max_at_150(h, overlap_mm);
     return r;
+}
+
+}  // namespace vrl::lib
+
+namespace vrl::lib {
+
+std::string quality_report_json(const QualityReport& r) {
+    json::Value v = json::Value::object();
+    v.set("effectiveDpi", r.effective_dpi);
+    v.set("actualExportDpi", r.actual_export_dpi);
+    v.set("rating", r.rating);
+    v.set("targetWidthPx", r.target_width_px);
+    v.set("targetHeightPx", r.target_height_px);
+    v.set("scaleFactor", r.scale_factor);
+    v.set("maxWidthAt150dpiMm", r.max_width_at_150dpi_mm);
+    v.set("maxHeightAt150dpiMm", r.max_height_at_150dpi_mm);
+    model::set_warnings(v, r.warnings);
+    return json::to_compact(v);
 }
 
 }  // namespace vrl::lib
