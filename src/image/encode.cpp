@@ -12,6 +12,7 @@
 
 #include "image/base64.hpp"
 #include "image/convert.hpp"
+#include "model/errors.hpp"
 
 namespace vrl::image {
 
@@ -76,7 +77,7 @@ bool run_encode(jpeg_compress_struct& c, EncError& e, const RgbImage& img, unsig
 Result<std::string> encode_jpeg_data_url(const DecodedImage& src) {
     const RgbImage img = to_rgb(src);
     if (img.width == 0 || img.height == 0)
-        return err(fmt::format("Failed to generate thumbnail: {}", "image has no pixels"));
+        return model::ImageLoadError::thumbnail_failed("image has no pixels").error();
     jpeg_compress_struct c;
     std::memset(&c, 0, sizeof c);
     EncError e;
@@ -95,7 +96,7 @@ Result<std::string> encode_jpeg_data_url(const DecodedImage& src) {
     if (buf != initial) std::free(initial);
     if (!ok) {
         std::free(buf);
-        return err(fmt::format("Failed to generate thumbnail: {}", e.message));
+        return model::ImageLoadError::thumbnail_failed(e.message).error();
     }
     std::string url = "data:image/jpeg;base64,";
     url += base64_encode(std::span<const uint8_t>(buf, size));
