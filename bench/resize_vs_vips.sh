@@ -20,7 +20,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 REPS=${REPS:-5}
 
-"$BUILD_DIR/bench/bench_resize" --write-source "$WORK/src.ppm" --reps "$REPS" | tee "$WORK/ours.txt"
+"$BUILD_DIR/bench_resize" --write-source "$WORK/src.ppm" --reps "$REPS" | tee "$WORK/ours.txt"
 # vips' own format is memory-mapped, so load and save cost little; a plain copy is timed as the
 # I/O baseline and subtracted.
 vips copy "$WORK/src.ppm" "$WORK/src.v"
