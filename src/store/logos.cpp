@@ -168,7 +168,8 @@ Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, cons
     if (!dir) return std::move(dir).take_error();
     std::string id = new_random_id("logo-");
     std::string ext = "png";
-    if (auto e = file_extension(base_name(source_path))) {
+    const std::string source_name = base_name(source_path);
+    if (auto e = file_extension(source_name)) {
         ext.assign(e->begin(), e->end());
         for (char& c : ext)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
