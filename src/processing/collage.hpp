@@ -1,0 +1,37 @@
+#pragma once
+// Composes a collage: background colour or photograph, then every placed image in zIndex
+// order with its shadow, frame, rotation and opacity. Knows nothing of wraps or files.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/rgb_image.hpp"
+#include "model/records.hpp"
+
+namespace vrl::processing {
+
+using Rgb = std::array<uint8_t, 3>;
+
+// "#rrggbb" (any number of leading '#'); fewer than six characters give 230 grey, a pair that
+// is not hexadecimal gives 230 for its channel.
+Rgb parse_collage_color(const std::string& text);
+
+struct CollageBackground {
+    std::optional<std::string> color;
+    const image::DecodedImage* image = nullptr;  // decoded background photograph, or none
+    double pos_x = 0.5;
+    double pos_y = 0.5;
+    double scale = 1.0;
+};
+
+// Never fails: items whose source cannot be obtained are left out.
+image::RgbImage render_collage(const std::vector<model::CollageItem>& items, double canvas_width_mm,
+                               double canvas_height_mm, const CollageBackground& background, double dpi,
+                               bool preview, uint32_t source_limit);
+
+// Pixel size of a collage canvas at `dpi`, or an error text when it cannot be allocated.
+Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi);
+
+}  // namespace vrl::processing
