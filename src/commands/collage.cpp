@@ -1,0 +1,284 @@
+#include "commands/collage.hpp"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "commands/export.hpp"
+#include "image/convert.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "image/base64.hpp"
+#include "image/image_limits.hpp"
+#include "image/pdf_writer.hpp"
+#include "image/resample.hpp"
+#include "image/resize.hpp"
+#include "image/tiff_writer.hpp"
+#include "model/atomic_file.hpp"
+#include "model/errors.hpp"
+#include "model/numeric.hpp"
+#include "processing/backside.hpp"
+#include "processing/collage.hpp"
+#include "processing/edge_label.hpp"
+#include "processing/markers.hpp"
+#include "processing/print_direction_marker.hpp"
+#include "utils/icc/icc.hpp"
+
+namespace vrl::commands {
+namespace {
+
+using image::RgbImage;
+using model::ExportError;
+
+// The band added round the face before composing.
+double wrap_band_mm(const model::CanvasConfig& c) {
+    return c.wrap_method.kind == model::WrapKind::ImageWrap ? c.frame_depth_mm : c.overlap_mm;
+}
+
+std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
+
+// Face sizes that can be composed: positive and finite.
+Status check_face(const model::CanvasConfig& c) {
+    auto finite_non_negative = [](double v) { return std::isfinite(v) && v >= 0; };
+    if (!(c.width_mm > 0) || !(c.height_mm > 0) || !std::isfinite(c.width_mm) || !std::isfinite(c.height_mm) ||
+        !finite_non_negative(c.frame_depth_mm) || !finite_non_negative(c.overlap_mm) ||
+        !finite_non_negative(c.back_margin_mm))
+        return err(size_error(c.width_mm, c.height_mm));
+    return ok_status();
+}
+
+// The final sheet must be allocatable before anything is composed.
+Status check_sheet(double w_px, double h_px, const model::CanvasConfig& c) {
+    if (!std::isfinite(w_px) || !std::isfinite(h_px) || w_px < 1 || h_px < 1 || w_px > 4294967295.0 ||
+        h_px > 4294967295.0)
+        return err(size_error(c.width_mm, c.height_mm));
+    auto st = image::check_image_size(uint64_t(w_px), uint64_t(h_px), 3);
+    if (!st) return err(fmt::format("{}: {}", size_error(c.width_mm, c.height_mm), st.error()));
+    return ok_status();
+}
+
+std::vector<model::CollageItem> shifted_items(const model::CollageConfig& collage, double m, bool keep_previews) {
+    std::vector<model::CollageItem> items = collage.items;
+    for (auto& it : items) {
+        it.x += m;
+        it.y += m;
+        // A print is composed from the source files, never from the page's reduced copies.
+        if (!keep_previews) it.source_preview.reset();
+    }
+    return items;
+}
+
+std::optional<image::DecodedImage> background_image(const model::CollageConfig& collage) {
+    if (!collage.background_image_path) return std::nullopt;
+    auto decoded = image::load_rgb_image(*collage.background_image_path);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
+}
+
+RgbImage wrap_collage(RgbImage img, const model::WrapMethod& wrap, uint32_t w) {
+    // The mirror wrap of a collage always feathers 3 px.
+    return apply_wrap(std::move(img), wrap, w, 3);
+}
+
+void draw_logo(RgbImage& sheet, uint32_t b, const std::optional<model::LogoProfile>& logo) {
+    if (!logo) return;
+    auto decoded = image::load_rgb_image(logo->file_path);
+    if (!decoded) return;  // a missing logo is drawn without
+    // Transparency is not kept: the logo is placed as RGB.
+    processing::overlay_logo(sheet, b, image::to_decoded(image::to_rgb(*decoded)), *logo);
+}
+
+uint64_t file_size(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+std::string label_size_text(const model::CanvasConfig& c) {
+    return fmt::format("{} x {} mm", int64_t(std::round(c.width_mm)), int64_t(std::round(c.height_mm)));
+}
+
+}  // namespace
+
+bool collage_is_crosswise(std::optional<model::PrintOrientation> requested,
+                          std::optional<model::PrintOrientation> profile_default) {
+    if (requested) return *requested == model::PrintOrientation::Crosswise;
+    return profile_default == model::PrintOrientation::Crosswise;
+}
+
+Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
+    const model::CanvasConfig& c = r.canvas;
+    if (auto st = check_face(c); !st) return st.take_error();
+    const double dpi = c.output_dpi;
+    const double m = wrap_band_mm(c);
+    const double gx = r.crosswise ? r.factor_length : r.factor_width;
+    const double gy = r.crosswise ? r.factor_width : r.factor_length;
+    const double k = (r.factor_length + r.factor_width) * 0.5;
+    auto px = [&](double v) { return round_u32(v * k / 25.4 * dpi); };
+    const bool image_wrap = c.wrap_method.kind == model::WrapKind::ImageWrap;
+
+    // Size checks before any pixel is allocated: the composed face, its calibrated size and
+    // the finished sheet.
+    const double face_w = std::round((c.width_mm + 2 * m) / 25.4 * dpi);
+    const double face_h = std::round((c.height_mm + 2 * m) / 25.4 * dpi);
+    if (auto st = check_sheet(face_w, face_h, c); !st) return st.take_error();
+    const double cal_w = std::round(face_w * gx), cal_h = std::round(face_h * gy);
+    const uint32_t wrap_px = image_wrap ? 0 : px(std::max(c.frame_depth_mm - c.overlap_mm, 0.0));
+    const uint32_t b = px(c.back_margin_mm);
+    {
+        double pic_w = image_wrap ? std::round(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_w + 2.0 * wrap_px;
+        double pic_h = image_wrap ? std::round(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_h + 2.0 * wrap_px;
+        if (auto st = check_sheet(pic_w + 2.0 * b, pic_h + 2.0 * b, c); !st) return st.take_error();
+        if (auto st = check_sheet(std::max(cal_w, 1.0), std::max(cal_h, 1.0), c); !st) return st.take_error();
+    }
+    // The source photos are never overwritten.
+    for (const auto& it : r.collage.items)
+        if (it.image_path)
+            if (auto bad = check_output_is_not_source(r.output_path, *it.image_path))
+                return ExportError::write_failed(*bad).error();
+    if (r.collage.background_image_path)
+        if (auto bad = check_output_is_not_source(r.output_path, *r.collage.background_image_path))
+            return ExportError::write_failed(*bad).error();
+
+    auto bg_image = background_image(r.collage);
+    processing::CollageBackground bg;
+    bg.color = r.collage.background_color;
+    bg.image = bg_image ? &*bg_image : nullptr;
+    bg.pos_x = r.collage.background_pos_x;
+    bg.pos_y = r.collage.background_pos_y;
+    bg.scale = r.collage.background_scale;
+    RgbImage img = processing::render_collage(shifted_items(r.collage, m, false), c.width_mm + 2 * m,
+                                              c.height_mm + 2 * m, bg, dpi, false, 0);
+    bg_image.reset();
+
+    const uint32_t tw = round_u32(img.width * gx), th = round_u32(img.height * gy);
+    if (tw != img.width || th != img.height) img = image::resize_rgb_image(img, std::max(tw, 1u), std::max(th, 1u));
+
+    if (image_wrap) {
+        img = image::resize_rgb_image(img, round_u32(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi),
+                                      round_u32(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi));
+    } else {
+        img = wrap_collage(std::move(img), c.wrap_method, wrap_px);
+    }
+
+    RgbImage sheet = add_back_margin(img, b);
+    img = RgbImage();
+    const uint32_t sheet_w = sheet.width, sheet_h = sheet.height;
+    const uint32_t idpi = c.output_dpi;
+
+    processing::draw_markers(sheet, b, px(c.frame_depth_mm), idpi, r.markers);
+    draw_logo(sheet, b, r.logo);
+    if (r.edge_label)
+        processing::draw_edge_label(sheet, b, px(c.frame_depth_mm), px(c.overlap_mm), idpi, *r.edge_label, "Collage",
+                                    label_size_text(c), fmt::format("{} DPI", c.output_dpi));
+    if (r.crosswise) sheet = quarter_turn_clockwise(sheet);
+    if (r.markers.show_print_direction)
+        processing::draw_print_direction_marker(sheet, b, idpi, std::make_pair(r.factor_length, r.factor_width));
+
+    // The first profile among the items, in list order.
+    std::optional<icc::Profile> profile;
+    for (const auto& it : r.collage.items) {
+        if (!it.image_path) continue;
+        profile = icc::source_icc_profile(*it.image_path);
+        if (profile) break;
+    }
+
+    std::string format;
+    switch (r.export_config.format) {
+        case model::ExportFormat::Pdf: {
+            format = "pdf";
+            auto st = image::write_pdf(r.output_path, sheet, idpi);
+            if (!st) return ExportError::write_failed(st.error()).error();
+            break;
+        }
+        case model::ExportFormat::Jpeg: {
+            format = "jpeg";
+            if (idpi > 65535) return ExportError::write_failed(fmt::format("resolution {} dpi does not fit a JPEG", idpi)).error();
+            auto bytes = image::encode_jpeg(sheet, r.export_config.jpeg_quality);
+            if (!bytes) return ExportError::write_failed(bytes.error()).error();
+            icc::set_jpeg_dpi(*bytes, uint16_t(idpi));
+            if (profile) *bytes = icc::embed_icc_in_jpeg(*bytes, *profile);
+            auto st = write_file_atomic(r.output_path, *bytes);
+            if (!st) return ExportError::write_failed(st.error()).error();
+            break;
+        }
+        case model::ExportFormat::Tiff: {
+            format = "tiff";
+            auto st = image::write_tiff(r.output_path, sheet, idpi, profile, r.export_config.tiff_compression);
+            if (!st) return ExportError::write_failed(st.error()).error();
+            break;
+        }
+    }
+    return model::ExportResult{r.output_path, sheet_w, sheet_h, file_size(r.output_path), format};
+}
+
+Result<double> collage_preview_resolution(double w, double h) {
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return err(size_error(w, h));
+    const double s = w / h >= 1.0 ? 800.0 : double(round_u32(w / h * 800.0));
+    if (s < 1) return err(size_error(w, h));
+    return s / (w / 25.4);
+}
+
+Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::CollageConfig& collage,
+                                                                const model::CanvasConfig& c,
+                                                                const std::optional<model::MarkerConfig>& markers,
+                                                                const std::optional<model::EdgeLabelConfig>& edge_label,
+                                                                const std::optional<model::LogoProfile>& logo) {
+    if (auto st = check_face(c); !st) return st.take_error();
+    auto p_res = collage_preview_resolution(c.width_mm, c.height_mm);
+    if (!p_res) return p_res.take_error();
+    const double p = *p_res;
+    auto q = [&](double v) { return round_u32(v / 25.4 * p); };
+    const double m = wrap_band_mm(c);
+    const bool image_wrap = c.wrap_method.kind == model::WrapKind::ImageWrap;
+    const uint32_t wrap_px = image_wrap ? 0 : q(std::max(c.frame_depth_mm - c.overlap_mm, 0.0));
+    const uint32_t b = q(c.back_margin_mm);
+    {
+        double fw = std::round((c.width_mm + 2 * m) / 25.4 * p), fh = std::round((c.height_mm + 2 * m) / 25.4 * p);
+        if (auto st = check_sheet(fw + 2.0 * (wrap_px + b), fh + 2.0 * (wrap_px + b), c); !st) return st.take_error();
+        if (image_wrap)
+            if (auto st = check_sheet(q(c.width_mm + 2 * c.frame_depth_mm) + 2.0 * b,
+                                      q(c.height_mm + 2 * c.frame_depth_mm) + 2.0 * b, c);
+                !st)
+                return st.take_error();
+    }
+
+    auto bg_image = background_image(collage);
+    processing::CollageBackground bg;
+    bg.color = collage.background_color;
+    bg.image = bg_image ? &*bg_image : nullptr;
+    bg.pos_x = collage.background_pos_x;
+    bg.pos_y = collage.background_pos_y;
+    bg.scale = collage.background_scale;
+    RgbImage img = processing::render_collage(shifted_items(collage, m, true), c.width_mm + 2 * m, c.height_mm + 2 * m,
+                                              bg, p, true, 1200);
+    bg_image.reset();
+
+    if (image_wrap) {
+        img = image::resample(img, std::max(q(c.width_mm + 2 * c.frame_depth_mm), 1u),
+                              std::max(q(c.height_mm + 2 * c.frame_depth_mm), 1u), image::ResampleFilter::Triangle);
+    } else {
+        img = wrap_collage(std::move(img), c.wrap_method, wrap_px);
+    }
+    RgbImage sheet = add_back_margin(img, b);
+    img = RgbImage();
+    // The drawing routines take the preview resolution cut to a whole number.
+    const uint32_t idpi = sat_u32(p);
+    if (markers) processing::draw_markers(sheet, b, q(c.frame_depth_mm), idpi, *markers);
+    draw_logo(sheet, b, logo);
+    if (edge_label)
+        processing::draw_edge_label(sheet, b, q(c.frame_depth_mm), q(c.overlap_mm), idpi, *edge_label, "Collage",
+                                    label_size_text(c), "");
+
+    auto jpeg = image::encode_jpeg(sheet, 80);
+    if (!jpeg) return err(fmt::format("JPEG encode failed: {}", jpeg.error()));
+    model::CanvasPrepareResult out;
+    out.preview_data_url = "data:image/jpeg;base64," + image::base64_encode(*jpeg);
+    out.output_width_px = sheet.width;
+    out.output_height_px = sheet.height;
+    out.frame_depth_px = q(c.frame_depth_mm);
+    out.back_margin_px = b;
+    return out;
+}
+
+}  // namespace vrl::commands
