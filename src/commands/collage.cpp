@@ -108,7 +108,7 @@ bool collage_is_crosswise(std::optional<model::PrintOrientation> requested,
 
 Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
     const model::CanvasConfig& c = r.canvas;
-    if (auto st = check_face(c); !st) return st.take_error();
+    if (auto st = check_face(c); !st) return std::move(st).take_error();
     const double dpi = c.output_dpi;
     const double m = wrap_band_mm(c);
     const double gx = r.crosswise ? r.factor_length : r.factor_width;
@@ -121,15 +121,15 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
     // the finished sheet.
     const double face_w = std::round((c.width_mm + 2 * m) / 25.4 * dpi);
     const double face_h = std::round((c.height_mm + 2 * m) / 25.4 * dpi);
-    if (auto st = check_sheet(face_w, face_h, c); !st) return st.take_error();
+    if (auto st = check_sheet(face_w, face_h, c); !st) return std::move(st).take_error();
     const double cal_w = std::round(face_w * gx), cal_h = std::round(face_h * gy);
     const uint32_t wrap_px = image_wrap ? 0 : px(std::max(c.frame_depth_mm - c.overlap_mm, 0.0));
     const uint32_t b = px(c.back_margin_mm);
     {
         double pic_w = image_wrap ? std::round(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_w + 2.0 * wrap_px;
         double pic_h = image_wrap ? std::round(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_h + 2.0 * wrap_px;
-        if (auto st = check_sheet(pic_w + 2.0 * b, pic_h + 2.0 * b, c); !st) return st.take_error();
-        if (auto st = check_sheet(std::max(cal_w, 1.0), std::max(cal_h, 1.0), c); !st) return st.take_error();
+        if (auto st = check_sheet(pic_w + 2.0 * b, pic_h + 2.0 * b, c); !st) return std::move(st).take_error();
+        if (auto st = check_sheet(std::max(cal_w, 1.0), std::max(cal_h, 1.0), c); !st) return std::move(st).take_error();
     }
     // The source photos are never overwritten.
     for (const auto& it : r.collage.items)
@@ -224,9 +224,9 @@ Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::Col
                                                                 const std::optional<model::MarkerConfig>& markers,
                                                                 const std::optional<model::EdgeLabelConfig>& edge_label,
                                                                 const std::optional<model::LogoProfile>& logo) {
-    if (auto st = check_face(c); !st) return st.take_error();
+    if (auto st = check_face(c); !st) return std::move(st).take_error();
     auto p_res = collage_preview_resolution(c.width_mm, c.height_mm);
-    if (!p_res) return p_res.take_error();
+    if (!p_res) return std::move(p_res).take_error();
     const double p = *p_res;
     auto q = [&](double v) { return round_u32(v / 25.4 * p); };
     const double m = wrap_band_mm(c);
@@ -235,12 +235,12 @@ Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::Col
     const uint32_t b = q(c.back_margin_mm);
     {
         double fw = std::round((c.width_mm + 2 * m) / 25.4 * p), fh = std::round((c.height_mm + 2 * m) / 25.4 * p);
-        if (auto st = check_sheet(fw + 2.0 * (wrap_px + b), fh + 2.0 * (wrap_px + b), c); !st) return st.take_error();
+        if (auto st = check_sheet(fw + 2.0 * (wrap_px + b), fh + 2.0 * (wrap_px + b), c); !st) return std::move(st).take_error();
         if (image_wrap)
             if (auto st = check_sheet(q(c.width_mm + 2 * c.frame_depth_mm) + 2.0 * b,
                                       q(c.height_mm + 2 * c.frame_depth_mm) + 2.0 * b, c);
                 !st)
-                return st.take_error();
+                return std::move(st).take_error();
     }
 
     auto bg_image = background_image(collage);

@@ -154,6 +154,9 @@ TEST(CollageExport, ImageWrapFormatsAndMarkersWhateverIncludeMarkersSays) {
     unmarked.export_config.include_markers = false;
     ASSERT_TRUE(commands::export_collage_impl(unmarked));
     EXPECT_EQ(test::read_bytes(marked.output_path), test::read_bytes(unmarked.output_path));
+    auto plain = small_request(dir, "m0.tif");
+    ASSERT_TRUE(commands::export_collage_impl(plain));
+    EXPECT_NE(test::read_bytes(plain.output_path), test::read_bytes(marked.output_path));
 }
 
 TEST(CollageExport, FailuresKeepFilesAndSources) {
@@ -179,7 +182,7 @@ TEST(CollageExport, FailuresKeepFilesAndSources) {
     EXPECT_EQ(refused.error().rfind("Failed to write file: ", 0), 0u) << refused.error();
     EXPECT_EQ(test::read_bytes(photo), before);
 
-    for (double w : {0.0, -5.0, NAN, 1e9}) {
+    for (double w : {0.0, -5.0, double(NAN), 1e9}) {
         auto bad = small_request(dir, "bad.tif");
         bad.canvas.width_mm = w;
         EXPECT_FALSE(commands::export_collage_impl(bad)) << w;
