@@ -1,8 +1,433 @@
 #include "commands/multi_panel.hpp"
 
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "commands/export.hpp"
+#include "commands/file_names.hpp"
+#include "commands/image_load.hpp"
+#include "commands/panel_diagram.hpp"
+#include "commands/print_file.hpp"
+#include "image/base64.hpp"
+#include "image/convert.hpp"
+#include "image/decode.hpp"
+#include "image/encode.hpp"
+#include "image/image_header.hpp"
+#include "image/resample.hpp"
+#include "image/resize.hpp"
+#include "model/format.hpp"
+#include "model/json.hpp"
+#include "model/numeric.hpp"
+#include "processing/backside.hpp"
+#include "processing/edge_label.hpp"
+#include "processing/markers.hpp"
 #include "processing/multi_panel.hpp"
+#include "processing/print_direction_marker.hpp"
+#include "processing/triptych.hpp"
+#include "utils/icc/icc.hpp"
 
 namespace vrl::commands {
+
+void draw_panel_diagram(image::RgbImage& canvas, const model::MultiPanelConfig& config, size_t current,
+                        uint32_t back_margin_px, uint32_t offset_x, bool align_right) {
+    PanelSketch set;
+    for (const auto& p : config.panels) set.panels.push_back({p.width_mm, p.height_mm});
+    switch (config.layout.kind) {
+        case model::PanelLayoutKind::Horizontal: set.layout = SketchLayout::Horizontal; break;
+        case model::PanelLayoutKind::Vertical: set.layout = SketchLayout::Vertical; break;
+        case model::PanelLayoutKind::Grid: set.layout = SketchLayout::Grid; break;
+    }
+    set.columns = config.layout.columns;
+    set.gap_mm = config.gap_mm;
+    draw_panel_sketch(canvas, set, current, back_margin_px, offset_x, align_right);
+}
+
+namespace {
+
+std::string part_text(size_t position, size_t total) { return fmt::format("Teil {}/{}", position + 1, total); }
+
+std::string panel_size_text(double w_mm, double h_mm, const std::string& part) {
+    return fmt::format("{} x {} mm ({})", fmt_fixed(w_mm, 0), fmt_fixed(h_mm, 0), part);
+}
+
+// What one panel's sheet is made from, beyond its picture.
+struct PanelSheetSpec {
+    model::CanvasConfig canvas;  // the panel's face size in widthMm / heightMm
+    const model::ExportConfig* export_config = nullptr;
+    const model::MarkerConfig* markers = nullptr;
+    const model::EdgeLabelConfig* label = nullptr;
+    std::string file_name;  // shown by the label
+    std::string part;       // "Teil i/n"
+    uint32_t feather = 3;
+    PanelExportFactors factors;
+    const image::DecodedImage* logo = nullptr;
+    const model::LogoProfile* logo_profile = nullptr;
+    const model::MultiPanelConfig* sketch_of = nullptr;  // multi-panel only
+    size_t position = 0;
+    const std::optional<icc::Profile>* profile = nullptr;
+    std::string output_path;
+};
+
+// A copy of the rectangle, which must lie inside the image.
+image::RgbImage crop_rgb(const image::RgbImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    image::RgbImage out(w, h);
+    for (uint32_t row = 0; row < h; ++row) std::copy_n(src.at(x, y + row), size_t{w} * 3, out.row(row));
+    return out;
+}
+
+ExportImplResult failed(model::ExportError e) {
+    ExportImplResult r;
+    r.error = std::move(e);
+    return r;
+}
+
+// Steps R, P and C1 to C9 for one panel picture.
+ExportImplResult render_and_write_panel(const image::RgbImage& picture, const PanelSheetSpec& s) {
+    if (auto bad = check_canvas_lengths(s.canvas)) return failed(model::ExportError::invalid_size(*bad));
+    const uint32_t dpi = export_resolution(picture.width, picture.height, s.canvas);
+    const ExportGeometry g = export_geometry(s.canvas, dpi, s.factors.factor_length, s.factors.factor_width);
+    const PixelSize target =
+        export_target_size(s.canvas, dpi, s.factors.factor_length, s.factors.factor_width, s.factors.crosswise);
+    if (auto bad = check_sheet_size(target, s.canvas.wrap_method, g.wrap_px, g.back_margin_px))
+        return failed(model::ExportError::invalid_size(*bad));
+
+    image::RgbImage sheet;
+    {
+        image::RgbImage wrapped =
+            apply_wrap(image::resize_rgb_image(picture, target.width, target.height), s.canvas.wrap_method, g.wrap_px,
+                       s.feather);
+        sheet = add_back_margin(wrapped, g.back_margin_px);
+    }
+    if (s.export_config->include_markers)
+        processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, dpi, *s.markers);
+    if (s.logo && s.logo_profile) processing::overlay_logo(sheet, g.back_margin_px, *s.logo, *s.logo_profile);
+    if (s.label->enabled)
+        processing::draw_edge_label(sheet, g.back_margin_px, g.frame_depth_px, g.overlap_px, dpi, *s.label,
+                                    s.file_name, panel_size_text(s.canvas.width_mm, s.canvas.height_mm, s.part),
+                                    edge_label_resolution_text(dpi));
+    if (s.sketch_of) draw_panel_diagram(sheet, *s.sketch_of, s.position, g.back_margin_px, 0, true);
+    if (s.factors.crosswise) sheet = quarter_turn_clockwise(sheet);
+    if (s.markers->show_print_direction)
+        processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi,
+                                                std::make_pair(s.factors.factor_length, s.factors.factor_width));
+    auto written = write_print_file(s.output_path, sheet, dpi, *s.export_config, *s.profile);
+    if (!written) return failed(model::ExportError::write_failed(written.error()));
+    ExportImplResult r;
+    r.result = std::move(written).value();
+    return r;
+}
+
+}  // namespace
+
+PanelExportOutcome export_triptych_impl(const TriptychArgs& a, const PanelExportFactors& factors) {
+    PanelExportOutcome out;
+    const std::optional<icc::Profile> profile = icc::source_icc_profile(a.image_path);
+    auto decoded = image::load_rgb_image(a.image_path);
+    if (!decoded) {
+        out.error = model::ExportError::open_failed(decoded.error());
+        return out;
+    }
+    model::CropRect crop;
+    if (a.crop) {
+        if (!crop_is_valid(*a.crop, decoded->width, decoded->height)) {
+            out.error = model::ExportError::invalid_crop();
+            return out;
+        }
+        crop = *a.crop;
+    } else {
+        crop = centred_crop(decoded->width, decoded->height, a.config);
+    }
+    auto cropped = image::crop_to_rgb(*decoded, crop.x, crop.y, crop.width, crop.height);
+    decoded = image::DecodedImage{};  // only the crop is needed from here on
+    if (!cropped) {
+        out.error = model::ExportError::invalid_crop();
+        return out;
+    }
+
+    const auto rects = processing::triptych_panel_rects(a.config, a.triptych_config, cropped->width);
+    auto pictures = processing::crop_triptych_panels(*cropped, rects);
+    *cropped = image::RgbImage{};
+    const size_t n = std::min(rects.size(), pictures.size());
+    const model::EdgeLabelConfig label = a.edge_label_config.value_or(model::edge_label_config_default());
+    const std::string stem = file_stem_or_output(a.image_path);
+    const std::string ext(extension_for(a.export_config.format));
+
+    for (size_t i = 0; i < n; ++i) {
+        PanelSheetSpec s;
+        s.canvas = a.config;
+        s.canvas.width_mm = rects[i].width_mm;
+        s.canvas.height_mm = rects[i].height_mm;
+        s.export_config = &a.export_config;
+        s.markers = &a.marker_config;
+        s.label = &label;
+        s.file_name = display_name(a.image_path);
+        s.part = part_text(i, n);
+        s.feather = a.feather.value_or(3);
+        s.factors = factors;
+        s.profile = &profile;
+        s.position = i;
+        s.output_path = join_path(a.output_dir, fmt::format("{}_part{}of{}.{}", stem, i + 1, n, ext));
+        if (auto same = check_output_is_not_source(s.output_path, a.image_path)) {
+            out.error = model::ExportError::write_failed(*same);
+            return out;
+        }
+        ExportImplResult r = render_and_write_panel(pictures[i], s);
+        pictures[i] = image::RgbImage{};
+        if (!r.ok()) {
+            out.error = std::move(r.error);
+            return out;
+        }
+        out.results.push_back(std::move(*r.result));
+    }
+    return out;
+}
+
+std::string multi_panel_progress_json(uint32_t panel, uint32_t total) {
+    json::Value v = json::Value::object();
+    v.set("panel", panel);
+    v.set("total", total);
+    return json::to_compact(v);
+}
+
+PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelExportFactors& factors,
+                                           const std::atomic<bool>* cancel, const PanelProgress& progress) {
+    PanelExportOutcome out;
+    image::RgbImage source;
+    {
+        auto decoded = image::load_rgb_image(a.image_path);
+        if (!decoded) {
+            out.error = model::ExportError::open_failed(decoded.error());
+            return out;
+        }
+        source = image::to_rgb(*decoded);
+    }
+    if (source.width == 0 || source.height == 0) {
+        out.error = model::ExportError::open_failed("the image has no pixels");
+        return out;
+    }
+    const std::optional<icc::Profile> profile = icc::source_icc_profile(a.image_path);
+    const std::string stem = file_stem_or_output(a.image_path);
+    const std::string ext(extension_for(a.export_config.format));
+    std::optional<image::DecodedImage> logo;
+    if (a.logo_profile) {
+        if (auto l = image::load_rgb_image(a.logo_profile->file_path); l.ok()) logo = std::move(l).value();
+    }
+    const model::EdgeLabelConfig label = a.edge_label_config.value_or(model::edge_label_config_default());
+    const size_t items = std::min(a.multi_panel_config.panels.size(), a.panel_rects.size());
+    const size_t total = a.multi_panel_config.panels.size();
+
+    std::vector<std::optional<model::ExportResult>> results(items);
+    std::atomic<uint32_t> started{0};
+    std::atomic<bool> stop{false};
+    std::mutex error_mutex;
+
+    auto one_panel = [&](size_t i) -> std::optional<model::ExportError> {
+        if (cancel && cancel->load()) return model::ExportError::cancelled();
+        const uint32_t count = ++started;
+        if (progress) progress(count, static_cast<uint32_t>(total));
+
+        const model::PanelDefinition& panel = a.multi_panel_config.panels[i];
+        const model::PanelSourceRect& rect = a.panel_rects[i];
+        const uint32_t ws = source.width, hs = source.height;
+        const uint32_t rx = round_u32(rect.x), ry = round_u32(rect.y);
+        uint32_t rw = round_u32(rect.width), rh = round_u32(rect.height);
+        const uint32_t x0 = ws == 0 ? 0 : std::min(rx, ws - 1);
+        const uint32_t y0 = hs == 0 ? 0 : std::min(ry, hs - 1);
+        if (rw == 0) rw = 1;
+        if (rh == 0) rh = 1;
+        const uint32_t cw = std::min(rw, ws - x0), ch = std::min(rh, hs - y0);
+        const image::RgbImage picture = crop_rgb(source, x0, y0, cw, ch);
+
+        PanelSheetSpec s;
+        s.canvas = a.canvas_config;
+        s.canvas.width_mm = panel.width_mm;
+        s.canvas.height_mm = panel.height_mm;
+        s.export_config = &a.export_config;
+        s.markers = &a.marker_config;
+        s.label = &label;
+        s.file_name = display_name(a.image_path);
+        s.part = part_text(i, total);
+        s.feather = a.feather.value_or(3);
+        s.factors = factors;
+        s.logo = logo ? &*logo : nullptr;
+        s.logo_profile = a.logo_profile ? &*a.logo_profile : nullptr;
+        s.sketch_of = &a.multi_panel_config;
+        s.position = i;
+        s.profile = &profile;
+        s.output_path = join_path(a.output_dir, fmt::format("{}_{}x{}mm_teil{}von{}.{}", stem, round_u32(panel.width_mm),
+                                                            round_u32(panel.height_mm), i + 1, total, ext));
+        if (auto same = check_output_is_not_source(s.output_path, a.image_path))
+            return model::ExportError::write_failed(*same);
+        ExportImplResult r = render_and_write_panel(picture, s);
+        if (!r.ok()) return r.error;
+        results[i] = std::move(r.result);
+        return std::nullopt;
+    };
+
+    tbb::parallel_for(size_t{0}, items, [&](size_t i) {
+        if (stop.load()) return;
+        std::optional<model::ExportError> e;
+        try {
+            e = one_panel(i);
+        } catch (const std::exception& ex) {
+            e = model::ExportError::write_failed(ex.what());
+        }
+        if (!e) return;
+        stop.store(true);
+        // The first error in time is kept; one arriving while it is stored is dropped.
+        std::unique_lock lock(error_mutex, std::try_to_lock);
+        if (lock.owns_lock() && !out.error) out.error = std::move(e);
+    });
+
+    if (!out.error)
+        for (auto& r : results)
+            if (r) out.results.push_back(std::move(*r));
+    return out;
+}
+
+namespace {
+
+struct FaceRect {
+    size_t position;
+    double x, y, w, h;
+};
+
+const model::PanelSourceRect* rect_for(const std::vector<model::PanelSourceRect>& rects, uint32_t index) {
+    for (const auto& r : rects)
+        if (r.index == index) return &r;
+    return nullptr;
+}
+
+uint32_t at_least_1(double v) { return std::max<uint32_t>(1, round_u32(v)); }
+
+}  // namespace
+
+Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
+    // 1. The working image and the size its rectangles refer to.
+    image::RgbImage work;
+    double ref_w = 0, ref_h = 0;
+    if (a.source_preview && a.orig_width && a.orig_height) {
+        auto bytes = data_url_bytes(*a.source_preview);
+        if (!bytes) return std::move(bytes).take_error();
+        auto img = decode_image_bytes(*bytes);
+        if (!img) return err(fmt::format("Image decode failed: {}", img.error()));
+        work = image::to_rgb(*img);
+        ref_w = *a.orig_width;
+        ref_h = *a.orig_height;
+    } else {
+        auto img = load_preview_source(a.image_path);
+        if (!img) return err(fmt::format("Failed to load image: {}", img.error()));
+        work = image::to_rgb(*img);
+        auto full = image::read_image_size(a.image_path, image::ImageFormat::Jpeg);
+        ref_w = full.ok() ? full->width : work.width;
+        ref_h = full.ok() ? full->height : work.height;
+    }
+    if (work.width == 0 || work.height == 0) return err("Image decode failed: the image has no pixels");
+    const double sx = work.width / ref_w, sy = work.height / ref_h;
+
+    // 2, 3. Faces of the panels that have a rectangle.
+    if (a.multi_panel_config.panels.empty() || a.panel_rects.empty()) return err("No panels to render");
+    const bool image_wrap = a.canvas_config.wrap_method.kind == model::WrapKind::ImageWrap;
+    const double d = a.canvas_config.frame_depth_mm;
+    std::vector<FaceRect> faces;
+    for (size_t i = 0; i < a.multi_panel_config.panels.size(); ++i) {
+        const auto& p = a.multi_panel_config.panels[i];
+        const auto* r = rect_for(a.panel_rects, p.index);
+        if (!r) continue;
+        FaceRect f{i, r->x, r->y, r->width, r->height};
+        if (image_wrap && d > 0) {
+            f.w = r->width * p.width_mm / (p.width_mm + 2 * d);
+            f.x = r->x + r->width * d / (p.width_mm + 2 * d);
+            f.h = r->height * p.height_mm / (p.height_mm + 2 * d);
+            f.y = r->y + r->height * d / (p.height_mm + 2 * d);
+        }
+        faces.push_back(f);
+    }
+    if (faces.empty()) return err("No faces to render");
+
+    // 4. Layout box with an 8 % margin, long side 1200 pixels.
+    double min_x = faces[0].x, min_y = faces[0].y, max_x = faces[0].x + faces[0].w, max_y = faces[0].y + faces[0].h;
+    for (const auto& f : faces) {
+        min_x = std::min(min_x, f.x);
+        min_y = std::min(min_y, f.y);
+        max_x = std::max(max_x, f.x + f.w);
+        max_y = std::max(max_y, f.y + f.h);
+    }
+    const double ex = std::max(max_x - min_x, 1.0), ey = std::max(max_y - min_y, 1.0);
+    const double px = 0.08 * ex, py = 0.08 * ey;
+    const double full_w = ex + 2 * px, full_h = ey + 2 * py;
+    const double k = 1200.0 / std::max(full_w, full_h);
+    if (!std::isfinite(k)) return err("No faces to render");
+    image::RgbImage out(at_least_1(full_w * k), at_least_1(full_h * k), 230);
+
+    // 5. Each face cut from the working image, scaled into place, with a thin outline.
+    for (const auto& f : faces) {
+        const auto& p = a.multi_panel_config.panels[f.position];
+        const auto* r = rect_for(a.panel_rects, p.index);
+        uint32_t cx = std::min(round_u32(r->x * sx), work.width - 1);
+        uint32_t cy = std::min(round_u32(r->y * sy), work.height - 1);
+        uint32_t cw = std::clamp<uint32_t>(round_u32(r->width * sx), 1, work.width - cx);
+        uint32_t ch = std::clamp<uint32_t>(round_u32(r->height * sy), 1, work.height - cy);
+        if (image_wrap && d > 0) {
+            const uint32_t ox = round_u32(cw * d / (p.width_mm + 2 * d));
+            const uint32_t oy = round_u32(ch * d / (p.height_mm + 2 * d));
+            const uint32_t iw = round_u32(cw * p.width_mm / (p.width_mm + 2 * d));
+            const uint32_t ih = round_u32(ch * p.height_mm / (p.height_mm + 2 * d));
+            cx = std::min(cx + std::min(ox, cw - 1), work.width - 1);
+            cy = std::min(cy + std::min(oy, ch - 1), work.height - 1);
+            cw = std::clamp<uint32_t>(iw, 1, work.width - cx);
+            ch = std::clamp<uint32_t>(ih, 1, work.height - cy);
+        }
+        const image::RgbImage crop = crop_rgb(work, cx, cy, cw, ch);
+        const int64_t tx = static_cast<int64_t>(std::round((f.x - min_x + px) * k));
+        const int64_t ty = static_cast<int64_t>(std::round((f.y - min_y + py) * k));
+        const uint32_t tw = at_least_1(f.w * k), th = at_least_1(f.h * k);
+        const image::RgbImage scaled = image::resample(crop, tw, th, image::ResampleFilter::Triangle);
+        for (uint32_t y = 0; y < th; ++y) {
+            const int64_t oy = ty + y;
+            if (oy < 0 || oy >= out.height) continue;
+            for (uint32_t x = 0; x < tw; ++x) {
+                const int64_t ox = tx + x;
+                if (ox < 0 || ox >= out.width) continue;
+                std::copy_n(scaled.at(x, y), 3, out.at(static_cast<uint32_t>(ox), static_cast<uint32_t>(oy)));
+            }
+        }
+        auto plot = [&](int64_t x, int64_t y) {
+            if (x < 0 || y < 0 || x >= out.width || y >= out.height) return;
+            uint8_t* q = out.at(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            q[0] = q[1] = q[2] = 180;
+        };
+        for (int64_t x = tx; x < tx + tw; ++x) {
+            plot(x, ty - 1);
+            plot(x, ty + th);
+        }
+        for (int64_t y = ty; y < ty + th; ++y) {
+            plot(tx - 1, y);
+            plot(tx + tw, y);
+        }
+    }
+
+    // 6. JPEG data URL.
+    auto jpeg = image::encode_jpeg(out, 85);
+    if (!jpeg) return err(fmt::format("JPEG encode failed: {}", jpeg.error()));
+    AssemblyView v;
+    v.preview_data_url = "data:image/jpeg;base64," + image::base64_encode(*jpeg);
+    v.width_px = out.width;
+    v.height_px = out.height;
+    return v;
+}
+
+std::string assembly_view_json(const AssemblyView& v) {
+    json::Value o = json::Value::object();
+    o.set("previewDataUrl", v.preview_data_url);
+    o.set("widthPx", v.width_px);
+    o.set("heightPx", v.height_px);
+    return json::to_compact(o);
+}
 
 Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config,
                                                             uint32_t image_width, uint32_t image_height,

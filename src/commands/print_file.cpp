@@ -1,0 +1,98 @@
+#include "commands/print_file.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "image/base64.hpp"
+#include "image/decoders.hpp"
+#include "image/encode.hpp"
+#include "image/file_bytes.hpp"
+#include "image/pdf_writer.hpp"
+#include "image/tiff_writer.hpp"
+#include "model/atomic_file.hpp"
+#include "utils/icc/icc.hpp"
+
+namespace vrl::commands {
+
+Result<model::ExportResult> write_print_file(const std::string& path, const image::RgbImage& sheet, uint32_t dpi,
+                                             const model::ExportConfig& export_config,
+                                             const std::optional<std::vector<uint8_t>>& icc_profile) {
+    model::ExportResult r;
+    r.output_path = path;
+    r.width_px = sheet.width;
+    r.height_px = sheet.height;
+    if (export_config.format != model::ExportFormat::Tiff && std::max(sheet.width, sheet.height) > 65535)
+        return err(fmt::format("a JPEG image can be at most 65535 pixels a side, the sheet is {} x {}", sheet.width,
+                               sheet.height));
+    switch (export_config.format) {
+        case model::ExportFormat::Pdf: {
+            if (auto s = image::write_pdf(path, sheet, dpi); !s) return std::move(s).take_error();
+            r.format = "PDF";
+            break;
+        }
+        case model::ExportFormat::Jpeg: {
+            // The JFIF density has 16 bits; a larger value would stamp a wrong print size.
+            if (dpi > 65535) return err(fmt::format("{} dpi does not fit the JPEG density field (at most 65535 dpi)", dpi));
+            auto bytes = image::encode_jpeg(sheet, export_config.jpeg_quality);
+            if (!bytes) return std::move(bytes).take_error();
+            icc::set_jpeg_dpi(*bytes, static_cast<uint16_t>(dpi));
+            std::vector<uint8_t> out =
+                icc_profile ? icc::embed_icc_in_jpeg(*bytes, *icc_profile) : std::move(bytes).value();
+            if (auto s = write_file_atomic(path, out); !s) return std::move(s).take_error();
+            r.format = "JPEG";
+            break;
+        }
+        case model::ExportFormat::Tiff: {
+            if (auto s = image::write_tiff(path, sheet, dpi, icc_profile, export_config.tiff_compression); !s)
+                return std::move(s).take_error();
+            r.format = "TIFF";
+            break;
+        }
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    r.file_size_bytes = ec ? 0 : size;
+    return r;
+}
+
+Result<image::DecodedImage> decode_image_bytes(std::span<const uint8_t> b) {
+    const uint8_t* d = b.data();
+    const size_t n = b.size();
+    auto starts = [&](std::string_view magic, size_t at = 0) {
+        return n >= at + magic.size() && std::memcmp(d + at, magic.data(), magic.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
+        auto fast = image::detail::decode_jpeg_turbo(d, n);
+        if (fast.ok()) return fast;
+        return image::detail::decode_jpeg(d, n);
+    }
+    if (starts("\x89PNG\r\n\x1a\n"sv)) return image::detail::decode_png(d, n);
+    if (starts("II*\0"sv) || starts("MM\0*"sv)) return image::detail::decode_tiff(d, n);
+    if (starts("RIFF") && starts("WEBP", 8)) return image::detail::decode_webp(d, n);
+    return err("The image format could not be determined");
+}
+
+Result<image::DecodedImage> decode_image_file_by_content(const std::string& path) {
+    auto bytes = image::read_file_bytes(path);
+    if (!bytes) return std::move(bytes).take_error();
+    return decode_image_bytes(*bytes);
+}
+
+Result<std::vector<uint8_t>> data_url_bytes(const std::string& text) {
+    std::string_view body = text;
+    for (std::string_view prefix : {"data:image/jpeg;base64,", "data:image/png;base64,"}) {
+        if (body.substr(0, prefix.size()) == prefix) {
+            body.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    auto bytes = image::base64_decode(body);
+    if (!bytes) return err("Base64 decode failed: Invalid Base64 text");
+    return std::move(*bytes);
+}
+
+}  // namespace vrl::commands
