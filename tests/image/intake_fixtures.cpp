@@ -353,3 +353,7 @@ Dims data_url_jpeg_size(const std::string& url) {
 }
 
 }  // namespace vrl::test
+
+// The HEVC encoder behind the HEIC fixtures keeps a few internal allocations until exit; they
+// are not ours, so the leak checker of the sanitizer build is told to pass over them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
