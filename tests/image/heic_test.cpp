@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +85,39 @@ TEST_F(HeicEnv, DecodeAppliesTransformsAndKeepsPixels) {
     test::write_bytes(src_->file("bad.heic"), Bytes{0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'});
     EXPECT_FALSE(decode_heif_primary(src_->file("bad.heic")));
     EXPECT_FALSE(decode_heif_primary(src_->file("missing.heic")));
+}
+
+// A 10-bit HEIC with alpha: samples come back stretched to the full 16-bit range.
+TEST_F(HeicEnv, DeepHeicWithAlphaDecodesToSixteenBits) {
+    const int w = 32, h = 16;
+    heif_context* ctx = heif_context_alloc();
+    heif_image* img = nullptr;
+    heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RRGGBBAA_LE, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, w, h, 10);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t v[4] = {1023, 0, 0, uint16_t(x < w / 2 ? 1023 : 0)};
+            std::memcpy(plane + y * stride + x * 8, v, 8);
+        }
+    heif_encoder* enc = nullptr;
+    heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &enc);
+    heif_encoder_set_lossless(enc, 1);
+    ASSERT_EQ(heif_context_encode_image(ctx, img, enc, nullptr, nullptr).code, heif_error_Ok);
+    const std::string p = src_->file("deep.heic");
+    ASSERT_EQ(heif_context_write_to_file(ctx, p.c_str()).code, heif_error_Ok);
+    heif_encoder_release(enc);
+    heif_image_release(img);
+    heif_context_free(ctx);
+
+    auto out = decode_heif_primary(p);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(out->layout, PixelLayout::Rgba16);
+    const uint16_t* px = reinterpret_cast<const uint16_t*>(out->data.data());
+    EXPECT_GT(px[0], 60000);                // red at the top of the range, not at 1023
+    EXPECT_EQ(px[3], 65535);                // opaque
+    EXPECT_EQ(px[(w - 1) * 4 + 3], 0);      // transparent
 }
 
 TEST_F(HeicEnv, ExifBlockStartsAtTheTiffHeader) {
