@@ -1,10 +1,12 @@
 // Runs the reference export once through export_impl and prints what it wrote.
 //   export_bench SOURCE OUTPUT [--format tiff|jpeg|pdf] [--crosswise] [--uncompressed]
 //                [--wrap mirror|stretch|averageColor|solidColor|imageWrap] [--no-label]
+//                [--direction] [--factors LENGTH WIDTH]
 // Reference job: 600 x 400 mm, frame depth 25 mm, overlap 3 mm, back margin 25 mm, mirror wrap,
 // markers and edge label, outputDpi 300.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,6 +39,11 @@ int main(int argc, char** argv) {
             r.crosswise = true;
         } else if (a == "--uncompressed") {
             r.export_config.tiff_compression = false;
+        } else if (a == "--direction") {
+            r.markers.show_print_direction = true;
+        } else if (a == "--factors" && i + 2 < argc) {
+            r.factor_length = std::atof(argv[++i]);
+            r.factor_width = std::atof(argv[++i]);
         } else if (a == "--no-label") {
             r.edge_label.enabled = false;
         } else if (a == "--wrap" && i + 1 < argc) {

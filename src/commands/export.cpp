@@ -72,6 +72,11 @@ uint8_t hex_pair(std::string_view pair) {
     return static_cast<uint8_t>(hi * 16 + lo);
 }
 
+// The JFIF density fields are 16 bits: a larger resolution would print at a wrong size.
+std::string jpeg_density_refusal(uint32_t dpi) {
+    return fmt::format("{} dpi does not fit the JPEG density field (at most 65535 dpi)", dpi);
+}
+
 ExportImplResult fail(ExportError e) {
     ExportImplResult r;
     r.error = std::move(e);
@@ -178,23 +183,11 @@ RgbImage apply_wrap(RgbImage picture, const model::WrapMethod& wrap, uint32_t wr
 }
 
 RgbImage add_back_margin(const RgbImage& picture, uint32_t m) {
-    RgbImage sheet;
-    sheet.width = picture.width + 2 * m;
-    sheet.height = picture.height + 2 * m;
-    // Filled row by row in parallel: each row is either margin or margin + picture + margin.
-    sheet.pixels.resize(static_cast<size_t>(sheet.width) * sheet.height * 3);
+    // Allocated once at its final size, white; the picture's rows are copied in parallel.
+    RgbImage sheet(picture.width + 2 * m, picture.height + 2 * m, 255);
     const size_t side = static_cast<size_t>(m) * 3;
-    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, sheet.height, 64), [&](const tbb::blocked_range<uint32_t>& r) {
-        for (uint32_t y = r.begin(); y != r.end(); ++y) {
-            uint8_t* row = sheet.row(y);
-            if (y < m || y >= m + picture.height) {
-                std::memset(row, 255, sheet.stride());
-                continue;
-            }
-            std::memset(row, 255, side);
-            std::memcpy(row + side, picture.row(y - m), picture.stride());
-            std::memset(row + side + picture.stride(), 255, side);
-        }
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, picture.height, 64), [&](const tbb::blocked_range<uint32_t>& r) {
+        for (uint32_t y = r.begin(); y != r.end(); ++y) std::memcpy(sheet.row(y + m) + side, picture.row(y), picture.stride());
     });
     return sheet;
 }
@@ -245,6 +238,37 @@ std::optional<std::string> check_output_is_not_source(const std::string& output_
     return std::nullopt;
 }
 
+SheetWriteResult write_sheet(const std::string& path, const RgbImage& sheet, uint32_t dpi,
+                             const std::optional<std::vector<uint8_t>>& profile, const model::ExportConfig& config) {
+    SheetWriteResult out;
+    auto failed = [&](std::string why) {
+        out.error = ExportError::write_failed(std::move(why));
+        return out;
+    };
+    switch (config.format) {
+        case model::ExportFormat::Pdf:
+            if (Status st = image::write_pdf(path, sheet, dpi); !st) return failed(st.error());
+            out.format = "PDF";
+            break;
+        case model::ExportFormat::Jpeg: {
+            if (dpi > 65535) return failed(jpeg_density_refusal(dpi));
+            auto bytes = image::encode_jpeg(sheet, config.jpeg_quality);
+            if (!bytes) return failed(bytes.error());
+            icc::set_jpeg_dpi(*bytes, static_cast<uint16_t>(dpi));
+            std::vector<uint8_t> jpeg = profile ? icc::embed_icc_in_jpeg(*bytes, *profile) : std::move(*bytes);
+            if (Status st = write_file_atomic(path, jpeg); !st) return failed(st.error());
+            out.format = "JPEG";
+            break;
+        }
+        case model::ExportFormat::Tiff:
+            if (Status st = image::write_tiff(path, sheet, dpi, profile, config.tiff_compression); !st)
+                return failed(st.error());
+            out.format = "TIFF";
+            break;
+    }
+    return out;
+}
+
 // ---- the pipeline ----
 
 ExportImplResult export_impl(const ExportRequest& r) {
@@ -269,8 +293,10 @@ ExportImplResult export_impl(const ExportRequest& r) {
     if (cancelled(r)) return fail(ExportError::cancelled());
 
     // 5.
-    model::CropRect crop;
     RgbImage picture;
+    uint32_t dpi = 0;
+    ExportGeometry g;
+    PixelSize target;
     {
         auto decoded = image::load_rgb_image(r.image_path);
         if (!decoded) return fail(ExportError::open_failed(decoded.error()));
@@ -278,6 +304,7 @@ ExportImplResult export_impl(const ExportRequest& r) {
         const uint32_t W = decoded->width, H = decoded->height;
 
         // 6.
+        model::CropRect crop;
         if (r.crop) {
             if (!crop_is_valid(*r.crop, W, H)) return fail(ExportError::invalid_crop());
             crop = *r.crop;
@@ -290,25 +317,24 @@ ExportImplResult export_impl(const ExportRequest& r) {
         report(r, 2, kStepScaleLabel);
         if (cancelled(r)) return fail(ExportError::cancelled());
 
+        // 9. Sizes are settled and checked before the crop is converted.
+        dpi = export_resolution(crop.width, crop.height, canvas);
+        g = export_geometry(canvas, dpi, r.factor_length, r.factor_width);
+        target = export_target_size(canvas, dpi, r.factor_length, r.factor_width, r.crosswise);
+        SheetPlan sheet_plan;
+        if (auto why = check_sheet_size(target, canvas.wrap_method, g.wrap_px, g.back_margin_px, &sheet_plan))
+            return fail(ExportError::invalid_size(*why));
+        if (format == model::ExportFormat::Jpeg && dpi > 65535)
+            return fail(ExportError::write_failed(jpeg_density_refusal(dpi)));
+        if (format != model::ExportFormat::Tiff && std::max(sheet_plan.width, sheet_plan.height) > kJpegMaxSide)
+            return fail(ExportError::write_failed(fmt::format("a JPEG image can be at most {} pixels a side, the sheet is {} x {}",
+                                                              kJpegMaxSide, sheet_plan.width, sheet_plan.height)));
+
         // 10. (first half) Only the used part is converted; the decoded image goes right after.
         auto cropped = image::crop_to_rgb(*decoded, crop.x, crop.y, crop.width, crop.height);
         if (!cropped) return fail(ExportError::invalid_crop());
         picture = std::move(*cropped);
     }
-
-    // 9.
-    const uint32_t dpi = export_resolution(crop.width, crop.height, canvas);
-    const ExportGeometry g = export_geometry(canvas, dpi, r.factor_length, r.factor_width);
-    const PixelSize target = export_target_size(canvas, dpi, r.factor_length, r.factor_width, r.crosswise);
-    SheetPlan sheet_plan;
-    if (auto why = check_sheet_size(target, canvas.wrap_method, g.wrap_px, g.back_margin_px, &sheet_plan))
-        return fail(ExportError::invalid_size(*why));
-    if (format == model::ExportFormat::Jpeg && dpi > 65535)
-        return fail(ExportError::write_failed(
-            fmt::format("{} dpi does not fit the JPEG density field (at most 65535 dpi)", dpi)));
-    if (format != model::ExportFormat::Tiff && std::max(sheet_plan.width, sheet_plan.height) > kJpegMaxSide)
-        return fail(ExportError::write_failed(fmt::format("a JPEG image can be at most {} pixels a side, the sheet is {} x {}",
-                                                          kJpegMaxSide, sheet_plan.width, sheet_plan.height)));
 
     // 10.
     picture = image::resize_rgb_image(picture, target.width, target.height);
@@ -349,29 +375,8 @@ ExportImplResult export_impl(const ExportRequest& r) {
     if (cancelled(r)) return fail(ExportError::cancelled());
 
     // 18. C9
-    std::string format_name;
-    switch (format) {
-        case model::ExportFormat::Pdf: {
-            format_name = "PDF";
-            if (Status st = image::write_pdf(r.output_path, sheet, dpi); !st) return fail(ExportError::write_failed(st.error()));
-            break;
-        }
-        case model::ExportFormat::Jpeg: {
-            format_name = "JPEG";
-            auto bytes = image::encode_jpeg(sheet, r.export_config.jpeg_quality);
-            if (!bytes) return fail(ExportError::write_failed(bytes.error()));
-            icc::set_jpeg_dpi(*bytes, static_cast<uint16_t>(dpi));
-            std::vector<uint8_t> out = profile ? icc::embed_icc_in_jpeg(*bytes, *profile) : std::move(*bytes);
-            if (Status st = write_file_atomic(r.output_path, out); !st) return fail(ExportError::write_failed(st.error()));
-            break;
-        }
-        case model::ExportFormat::Tiff: {
-            format_name = "TIFF";
-            if (Status st = image::write_tiff(r.output_path, sheet, dpi, profile, r.export_config.tiff_compression); !st)
-                return fail(ExportError::write_failed(st.error()));
-            break;
-        }
-    }
+    auto written = write_sheet(r.output_path, sheet, dpi, profile, r.export_config);
+    if (!written.ok()) return fail(*written.error);
 
     // 19.
     timer.mark("encode");
@@ -383,7 +388,7 @@ ExportImplResult export_impl(const ExportRequest& r) {
     result.width_px = sheet.width;
     result.height_px = sheet.height;
     result.file_size_bytes = file_size_of(r.output_path).value_or(0);
-    result.format = format_name;
+    result.format = *written.format;
     timer.finish();
     ExportImplResult out;
     out.result = std::move(result);
