@@ -155,8 +155,14 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 
 struct ScratchBuffers {
     std::vector<uint8_t> diff;
-    std::vector<uint8_t> out;
     std::unique_ptr<LzwEncoder> lzw;
+};
+
+// A compressed strip. The buffer is allocated for the worst case but left uninitialised, so
+// only the pages actually written become resident; no copy to an exact-size buffer is needed.
+struct PackedStrip {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
 };
 
 }  // namespace
@@ -227,7 +233,7 @@ Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
     auto strip_rows = [&](uint32_t s) { return std::min(rows_per_strip, h - s * rows_per_strip); };
 
     // Compress every strip before the layout is fixed: offsets depend on the compressed sizes.
-    std::vector<std::vector<uint8_t>> packed;
+    std::vector<PackedStrip> packed;
     std::vector<uint64_t> byte_counts(strips);
     if (compress) {
         packed.resize(strips);
@@ -239,14 +245,13 @@ Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
                 const uint32_t rows = strip_rows(s);
                 const size_t raw = row_bytes * rows;
                 sb.diff.resize(std::max(sb.diff.size(), raw));
-                sb.out.resize(std::max(sb.out.size(), LzwEncoder::max_output(raw)));
                 difference_rows(image.pixels.data() + static_cast<size_t>(s) * rows_per_strip * row_bytes,
                                 sb.diff.data(), row_bytes, rows);
-                const size_t n = sb.lzw->encode(sb.diff.data(), raw, sb.out.data());
-                packed[s].assign(sb.out.begin(), sb.out.begin() + static_cast<ptrdiff_t>(n));
+                packed[s].data.reset(new uint8_t[LzwEncoder::max_output(raw)]);
+                packed[s].size = sb.lzw->encode(sb.diff.data(), raw, packed[s].data.get());
             }
         });
-        for (uint32_t s = 0; s < strips; ++s) byte_counts[s] = packed[s].size();
+        for (uint32_t s = 0; s < strips; ++s) byte_counts[s] = packed[s].size;
     } else {
         for (uint32_t s = 0; s < strips; ++s) byte_counts[s] = row_bytes * strip_rows(s);
     }
@@ -326,7 +331,7 @@ Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
         if (!sink(header.data(), header.size())) return err(fmt::format("TIFF encoder init failed: {}", std::strerror(errno)));
         if (compress) {
             for (const auto& p : packed)
-                if (!sink(p.data(), p.size())) return fail();
+                if (!sink(p.data.get(), p.size)) return fail();
         } else if (!sink(image.pixels.data(), image.pixels.size())) {
             return fail();
         }
