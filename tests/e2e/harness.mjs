@@ -154,7 +154,9 @@ export async function record(app, name) {
   await app.session.executeAsyncScript(
     `const [name, done] = arguments;
      window.__vrlRecorded = window.__vrlRecorded || {};
+     const fresh = !(name in window.__vrlRecorded);
      window.__vrlRecorded[name] = [];
+     if (!fresh) return done(true);  // one listener per event name; recording starts over
      window.__vrlBridge.listen(name, (p) => window.__vrlRecorded[name].push(p)).then(() => done(true));`,
     name,
   );

@@ -1,7 +1,7 @@
 // End-to-end: the real window, its page, the bridge, the menu and the single-instance hand-over.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, existsSync, statSync } from 'node:fs';
+import { mkdirSync, writeFileSync, existsSync, statSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import {
   startApp, invoke, invokeCounting, record, waitForEvents, events, run, sleep, binary, artifactsDir,
@@ -27,6 +27,55 @@ test('ping answers pong through the bridge; unknown names are not found', { time
   const bad = await invoke(app, 'sync_menu_check', { checked: true });
   assert.equal(bad.ok, false);
   assert.match(bad.error, /^invalid args `id` for command `sync_menu_check`/);
+});
+
+test('the page is served from the executable with its policy; the view stays on it', { timeout: 30000 }, async () => {
+  const r = await app.session.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      const unknown = await fetch('/no/such/page');
+      const script = document.querySelector('script[type=module]')?.getAttribute('src') ?? '';
+      const js = await fetch(script);
+      const logo = await fetch('/logo-32.png');
+      const inline = document.createElement('script');
+      inline.textContent = 'window.__vrlInlineRan = true;';
+      document.head.appendChild(inline);
+      await new Promise((r) => setTimeout(r, 100));
+      done({
+        unknownText: await unknown.text(),
+        unknownType: unknown.headers.get('content-type'),
+        csp: unknown.headers.get('content-security-policy'),
+        scriptType: js.headers.get('content-type'),
+        logoType: logo.headers.get('content-type'),
+        inlineRan: window.__vrlInlineRan === true,
+      });
+    })().catch((e) => done({ error: String(e) }));`);
+  assert.equal(r.error, undefined, r.error);
+  assert.match(r.unknownText, /<div id="root"><\/div>/);
+  assert.match(r.unknownType, /^text\/html/);
+  assert.equal(r.csp, "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'");
+  assert.match(r.scriptType, /^text\/javascript/);
+  assert.match(r.logoType, /^image\/png/);
+  assert.equal(r.inlineRan, false, 'the policy lets no inline script run');
+
+  // Navigation away from the page is refused; the bridge keeps working.
+  await app.session.executeScript('window.__vrlStay = 1; location.href = "http://127.0.0.1:9/elsewhere";');
+  await sleep(500);
+  assert.equal(await app.session.executeScript('return location.href + " " + window.__vrlStay'), 'app://localhost/index.html 1');
+  assert.deepEqual(await invoke(app, 'ping'), { ok: true, value: 'pong' });
+});
+
+test('full screen is toggled natively and sends no event', { timeout: 30000 }, async () => {
+  await record(app, 'menu-action');
+  const before = await invoke(app, 'plugin:window|is_fullscreen');
+  assert.deepEqual(before, { ok: true, value: false });
+  await pressKeys(['ctrl+shift+f']);
+  await sleep(400);
+  assert.deepEqual(await invoke(app, 'plugin:window|is_fullscreen'), { ok: true, value: true });
+  await pressKeys(['ctrl+shift+f']);
+  await sleep(400);
+  assert.deepEqual(await invoke(app, 'plugin:window|is_fullscreen'), { ok: true, value: false });
+  assert.deepEqual(await events(app, 'menu-action'), []);
 });
 
 test('check_quality rates the worked example', { timeout: 20000 }, async (t) => {
@@ -151,4 +200,14 @@ test('the window with its menu open, in German and in English', { timeout: 60000
   await pressKeys(['Escape', 'Escape', 'Escape']);
   assert.deepEqual(await invoke(app, 'set_menu_language', { lang: 'de' }), { ok: true, value: null });
   for (const f of ['window.png', 'menu-de.png', 'menu-en.png']) assert.ok(statSync(path.join(artifactsDir, f)).size > 1000);
+});
+
+test('closing the window keeps its geometry in .window-state.json', { timeout: 30000 }, async () => {
+  await app.stop();
+  const file = path.join(app.env.XDG_DATA_HOME, 'org.vorlumen.Vorlumen', '.window-state.json');
+  for (let i = 0; i < 50 && !existsSync(file); i++) await sleep(100);
+  const state = JSON.parse(readFileSync(file, 'utf8'));
+  assert.ok(state.width >= 1024 && state.height >= 700, JSON.stringify(state));
+  assert.equal(typeof state.maximized, 'boolean');
+  app = null;
 });
