@@ -6,12 +6,12 @@
 #include <memory>
 
 #include <fmt/format.h>
-#include <jsc/jsc.h>
 
 #include "shell/shell.hpp"
 
 #include "lib/open_files.hpp"
 #include "model/atomic_file.hpp"
+#include "model/json.hpp"
 
 namespace vrl::shell {
 namespace {
@@ -40,41 +40,30 @@ void load_geometry(Shell& s) {
     gchar* text = nullptr;
     gsize len = 0;
     if (!g_file_get_contents(window_state_path(s).c_str(), &text, &len, nullptr)) return;
-    std::unique_ptr<gchar, decltype(&g_free)> own(text, g_free);
-    JSCContext* js = jsc_context_new();
-    JSCValue* root = jsc_value_new_from_json(js, text);
+    auto doc = json::parse(std::string_view(text, len));
+    g_free(text);
+    if (!doc || !doc->is_object()) return;
     auto num = [&](const char* key, int& out) -> bool {
-        if (!root || !jsc_value_is_object(root) || !jsc_value_object_has_property(root, key)) return false;
-        JSCValue* v = jsc_value_object_get_property(root, key);
-        bool ok = jsc_value_is_number(v);
-        if (ok) {
-            double d = jsc_value_to_double(v);
-            ok = d > -100000 && d < 100000;
-            if (ok) out = static_cast<int>(d);
-        }
-        g_object_unref(v);
-        return ok;
+        const json::Value* v = doc->find(key);
+        if (!v || !v->is_integer()) return false;
+        const int64_t n = v->type() == json::Type::UInt ? static_cast<int64_t>(std::min<uint64_t>(v->as_uint(), 100000))
+                                                        : v->as_int();
+        if (n <= -100000 || n >= 100000) return false;
+        out = static_cast<int>(n);
+        return true;
     };
-    if (root && jsc_value_is_object(root)) {
-        int w = 0, h = 0;
-        if (num("width", w) && num("height", h) && w > 0 && h > 0) {
-            s.geometry.width = std::max(w, kMinWidth);
-            s.geometry.height = std::max(h, kMinHeight);
-        }
-        int x = 0, y = 0;
-        if (num("x", x) && num("y", y)) {
-            s.geometry.x = x;
-            s.geometry.y = y;
-            s.geometry.has_position = true;
-        }
-        if (jsc_value_object_has_property(root, "maximized")) {
-            JSCValue* v = jsc_value_object_get_property(root, "maximized");
-            s.geometry.maximized = jsc_value_is_boolean(v) && jsc_value_to_boolean(v);
-            g_object_unref(v);
-        }
+    int w = 0, h = 0;
+    if (num("width", w) && num("height", h) && w > 0 && h > 0) {
+        s.geometry.width = std::max(w, kMinWidth);
+        s.geometry.height = std::max(h, kMinHeight);
     }
-    if (root) g_object_unref(root);
-    g_object_unref(js);
+    int x = 0, y = 0;
+    if (num("x", x) && num("y", y)) {
+        s.geometry.x = x;
+        s.geometry.y = y;
+        s.geometry.has_position = true;
+    }
+    if (const json::Value* m = doc->find("maximized"); m && m->is_bool()) s.geometry.maximized = m->as_bool();
 }
 
 gboolean on_configure(GtkWidget* w, GdkEventConfigure*, gpointer data) {

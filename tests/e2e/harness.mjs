@@ -68,11 +68,11 @@ export function run(cmd, args, options = {}) {
 }
 
 /** Starts the driver and a session on the application; returns what the tests need. */
-export async function startApp() {
-  const runDir = mkdtempSync(path.join(os.tmpdir(), 'vrl-e2e-'));
+export async function startApp({ reuse } = {}) {
+  const runDir = reuse?.runDir ?? mkdtempSync(path.join(os.tmpdir(), 'vrl-e2e-'));
   const dataHome = path.join(runDir, 'data');
   mkdirSync(dataHome, { recursive: true });
-  const appId = `org.vorlumen.Vorlumen.e2e${process.pid}`;
+  const appId = reuse?.appId ?? `org.vorlumen.Vorlumen.e2e${process.pid}`;
   const env = {
     ...process.env,
     XDG_DATA_HOME: dataHome,

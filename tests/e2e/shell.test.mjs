@@ -202,12 +202,18 @@ test('the window with its menu open, in German and in English', { timeout: 60000
   for (const f of ['window.png', 'menu-de.png', 'menu-en.png']) assert.ok(statSync(path.join(artifactsDir, f)).size > 1000);
 });
 
-test('closing the window keeps its geometry in .window-state.json', { timeout: 30000 }, async () => {
+test('closing the window keeps its geometry and the page\'s local storage for the next start', { timeout: 60000 }, async () => {
+  await app.session.executeScript('localStorage.setItem("vrl-language", "en")');
   await app.stop();
   const file = path.join(app.env.XDG_DATA_HOME, 'org.vorlumen.Vorlumen', '.window-state.json');
   for (let i = 0; i < 50 && !existsSync(file); i++) await sleep(100);
   const state = JSON.parse(readFileSync(file, 'utf8'));
   assert.ok(state.width >= 1024 && state.height >= 700, JSON.stringify(state));
   assert.equal(typeof state.maximized, 'boolean');
+  const previous = app;
   app = null;
+  app = await startApp({ reuse: previous });
+  assert.equal(await app.session.executeScript('return localStorage.getItem("vrl-language")'), 'en');
+  // The new instance is the primary again and answers as before.
+  assert.deepEqual(await invoke(app, 'take_pending_open_files'), { ok: true, value: [] });
 });
