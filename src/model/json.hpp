@@ -113,7 +113,7 @@ void write_compact(std::string& out, const Value& v);
 void write_pretty(std::string& out, const Value& v, int level = 0);
 
 // Shortest float that reads back to the same value, ".0" for whole values, exponent form
-// outside 1e-5 .. 1e16 ("1e-7", "1.5e300"); "null" for NaN and infinities.
+// below 1e-5 and from 1e16 ("1e-7", "1e16"); "null" for NaN and infinities.
 std::string format_f64(double d);
 // JSON string literal: quotes, \" \\ \b \f \n \r \t, other control characters as \u00XX.
 std::string quote(std::string_view s);
