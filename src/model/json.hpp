@@ -38,28 +38,27 @@ using Object = std::vector<Member>;
 
 class Value {
 public:
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
+    Value();
+    Value(std::nullptr_t);
+    Value(bool b);
     // Integers: non-negative values are kept as unsigned, negative ones as signed.
-    Value(int n) : Value(static_cast<long long>(n)) {}
-    Value(long n) : Value(static_cast<long long>(n)) {}
-    Value(long long n) : v_(n < 0 ? Storage(std::in_place_index<2>, static_cast<int64_t>(n))
-                                   : Storage(std::in_place_index<3>, static_cast<uint64_t>(n))) {}
-    Value(unsigned n) : v_(std::in_place_index<3>, static_cast<uint64_t>(n)) {}
-    Value(unsigned long n) : v_(std::in_place_index<3>, static_cast<uint64_t>(n)) {}
-    Value(unsigned long long n) : v_(std::in_place_index<3>, static_cast<uint64_t>(n)) {}
-    Value(double d) : v_(d) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(Array a) : v_(std::move(a)) {}
-    Value(Object o) : v_(std::move(o)) {}
+    Value(int n);
+    Value(long n);
+    Value(long long n);
+    Value(unsigned n);
+    Value(unsigned long n);
+    Value(unsigned long long n);
+    Value(double d);
+    Value(std::string s);
+    Value(std::string_view s);
+    Value(const char* s);
+    Value(Array a);
+    Value(Object o);
 
-    static Value object() { return Value(Object{}); }
-    static Value array() { return Value(Array{}); }
+    static Value object();
+    static Value array();
 
-    Type type() const { return static_cast<Type>(v_.index()); }
+    Type type() const;
     bool is_null() const { return type() == Type::Null; }
     bool is_bool() const { return type() == Type::Bool; }
     bool is_integer() const { return type() == Type::Int || type() == Type::UInt; }
@@ -70,23 +69,23 @@ public:
     bool is_object() const { return type() == Type::Object; }
 
     // Accessors; calling one on the wrong type is a programming error (std::bad_variant_access).
-    bool as_bool() const { return std::get<1>(v_); }
+    bool as_bool() const;
     int64_t as_int() const;     // Int, or UInt that fits
     uint64_t as_uint() const;   // UInt
     double as_double() const;   // any number
-    const std::string& as_string() const { return std::get<5>(v_); }
-    std::string& as_string() { return std::get<5>(v_); }
-    const Array& as_array() const { return std::get<6>(v_); }
-    Array& as_array() { return std::get<6>(v_); }
-    const Object& as_object() const { return std::get<7>(v_); }
-    Object& as_object() { return std::get<7>(v_); }
+    const std::string& as_string() const;
+    std::string& as_string();
+    const Array& as_array() const;
+    Array& as_array();
+    const Object& as_object() const;
+    Object& as_object();
 
     // Object lookup: the last member with this key, or nullptr (also when not an object).
     const Value* find(std::string_view key) const;
     // Object update: replaces the value of an existing key (all of its repeats) or appends.
     Value& set(std::string key, Value v);
     // Array append.
-    void push_back(Value v) { as_array().push_back(std::move(v)); }
+    void push_back(Value v);
 
     // Members in ascending byte order of their keys; of a repeated key only the last one.
     std::vector<const Member*> sorted_members() const;
@@ -103,6 +102,36 @@ struct Member {
     Value value;
     friend bool operator==(const Member& a, const Member& b) { return a.key == b.key && a.value == b.value; }
 };
+
+// Defined here, once Member is complete.
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : v_(b) {}
+inline Value::Value(int n) : Value(static_cast<long long>(n)) {}
+inline Value::Value(long n) : Value(static_cast<long long>(n)) {}
+inline Value::Value(long long n)
+    : v_(n < 0 ? Storage(std::in_place_index<2>, static_cast<int64_t>(n))
+               : Storage(std::in_place_index<3>, static_cast<uint64_t>(n))) {}
+inline Value::Value(unsigned n) : v_(std::in_place_index<3>, static_cast<uint64_t>(n)) {}
+inline Value::Value(unsigned long n) : v_(std::in_place_index<3>, static_cast<uint64_t>(n)) {}
+inline Value::Value(unsigned long long n) : v_(std::in_place_index<3>, static_cast<uint64_t>(n)) {}
+inline Value::Value(double d) : v_(d) {}
+inline Value::Value(std::string s) : v_(std::move(s)) {}
+inline Value::Value(std::string_view s) : v_(std::string(s)) {}
+inline Value::Value(const char* s) : v_(std::string(s)) {}
+inline Value::Value(Array a) : v_(std::move(a)) {}
+inline Value::Value(Object o) : v_(std::move(o)) {}
+inline Value Value::object() { return Value(Object{}); }
+inline Value Value::array() { return Value(Array{}); }
+inline Type Value::type() const { return static_cast<Type>(v_.index()); }
+inline bool Value::as_bool() const { return std::get<1>(v_); }
+inline const std::string& Value::as_string() const { return std::get<5>(v_); }
+inline std::string& Value::as_string() { return std::get<5>(v_); }
+inline const Array& Value::as_array() const { return std::get<6>(v_); }
+inline Array& Value::as_array() { return std::get<6>(v_); }
+inline const Object& Value::as_object() const { return std::get<7>(v_); }
+inline Object& Value::as_object() { return std::get<7>(v_); }
+inline void Value::push_back(Value v) { as_array().push_back(std::move(v)); }
 
 // Reads one whole document. Failure texts carry " at line {} column {}".
 Result<Value> parse(std::string_view text);
