@@ -1,6 +1,7 @@
 // Times resize_rgb_image (Lanczos3) on a 6000 x 4000 RGB picture, on all cores and on one.
 //   bench_resize [--write-source FILE.ppm] [--reps N]
-// Prints one line per case: "ours <threads> <WxH> <best seconds> <source Mpx/s>".
+// Prints one line per case: "ours <threads> <WxH> <best seconds> <source Mpx/s>", and the time
+// the zero-filled output buffer alone costs (fresh pages, serial), which is part of every call.
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
@@ -78,5 +79,13 @@ int main(int argc, char** argv) {
             std::printf("ours %d %ux%u %.4f %.1f\n", threads, t.w, t.h, s, mpx / s);
         }
     }
+    double alloc = 1e9;
+    for (int i = 0; i < reps; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        RgbImage out(5965, 3996);
+        alloc = std::min(alloc, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (out.pixels[12345] != 0) std::abort();
+    }
+    std::printf("alloc 5965x3996 %.4f (zero-filled output buffer alone)\n", alloc);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "image/resample.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -115,49 +116,73 @@ inline uint8_t clamp8(int32_t acc) {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Horizontal weights laid out for the kernel below: taps rounded up to a multiple of 4 and each
-// weight repeated for the 4 lanes (R, G, B, A/X) of a pixel, so that 16 products at a time are
-// independent lanes that the compiler turns into vector multiply-adds.
+// The horizontal pass works on bands of kRows rows turned on their side: column x of the band
+// becomes one contiguous run of kRows pixels, so that filtering along x is the same loop as the
+// vertical pass, a weighted sum of whole runs (contiguous bytes the compiler vectorises).
+constexpr uint32_t kRows = 16;
+
 struct HWeights {
-    uint32_t taps4 = 0;
-    std::vector<uint32_t> start;
-    std::vector<int16_t> w;  // out * taps4 * 4
+    const AxisWeights* aw = nullptr;
+    unsigned ch = 3;
 };
 
-HWeights expand(const AxisWeights& aw) {
-    HWeights h;
-    h.taps4 = (aw.taps + 3) / 4 * 4;
-    h.start = aw.start;
-    const size_t out = aw.start.size();
-    h.w.assign(out * h.taps4 * 4, 0);
-    for (size_t x = 0; x < out; ++x)
-        for (uint32_t k = 0; k < aw.taps; ++k)
-            for (int c = 0; c < 4; ++c) h.w[(x * h.taps4 + k) * 4 + c] = aw.w[x * aw.taps + k];
-    return h;
-}
-
-// One row with 4 bytes a pixel. `in` is padded so that taps4 pixels can be read from any start.
-inline void h_row(const uint8_t* __restrict in, uint8_t* __restrict out, uint32_t dw, unsigned out_ch,
-                  const HWeights& hw) {
-    const uint32_t blocks = hw.taps4 / 4;
-    const int16_t* __restrict wt = hw.w.data();
-    const uint32_t* __restrict st = hw.start.data();
-    for (uint32_t x = 0; x < dw; ++x) {
-        const uint8_t* __restrict p = in + static_cast<size_t>(st[x]) * 4;
-        const int16_t* __restrict w = wt + static_cast<size_t>(x) * hw.taps4 * 4;
-        int32_t acc[16] = {};
-        for (uint32_t b = 0; b < blocks; ++b)
-            for (int j = 0; j < 16; ++j)
-                acc[j] += static_cast<int32_t>(w[b * 16 + j]) * static_cast<int32_t>(static_cast<int16_t>(p[b * 16 + j]));
-        for (unsigned c = 0; c < out_ch; ++c)
-            out[static_cast<size_t>(x) * out_ch + c] = clamp8(acc[c] + acc[4 + c] + acc[8 + c] + acc[12 + c] + kHalf);
+template <int C>
+[[gnu::always_inline]] inline void h_band(const uint8_t* src, size_t sstride, uint32_t sw, uint8_t* dst,
+                                          size_t dstride, uint32_t dw, uint32_t rows, const AxisWeights& aw,
+                                          uint8_t* __restrict side, uint8_t* __restrict side_out) {
+    constexpr uint32_t L = kRows * C;  // bytes of one turned column
+    // Turn the band: side[x * L + r * C + c] = src row r, pixel x, channel c. Missing rows stay 0.
+    // Pixels move as 4-byte words; with 3 channels the spare byte lands where the next write goes,
+    // and the last pixel of a row, whose spare byte would leave the row, moves byte by byte.
+    if (rows < kRows) std::memset(side, 0, static_cast<size_t>(sw) * L);
+    const uint32_t wide = C == 4 ? sw : sw - 1;
+    for (uint32_t x = 0; x < wide; ++x) {
+        uint8_t* __restrict col = side + static_cast<size_t>(x) * L;
+        for (uint32_t r = 0; r < rows; ++r) {
+            uint32_t v;
+            std::memcpy(&v, src + r * sstride + static_cast<size_t>(x) * C, 4);
+            std::memcpy(col + r * C, &v, 4);
+        }
     }
+    for (uint32_t x = wide; x < sw; ++x)
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(side + static_cast<size_t>(x) * L + r * C, src + r * sstride + static_cast<size_t>(x) * C, C);
+    const uint32_t taps = aw.taps;
+    const int16_t* __restrict wt = aw.w.data();
+    const uint32_t* __restrict st = aw.start.data();
+    for (uint32_t x = 0; x < dw; ++x) {
+        const int16_t* w = wt + static_cast<size_t>(x) * taps;
+        const uint8_t* base = side + static_cast<size_t>(st[x]) * L;
+        int32_t acc[L];
+        for (uint32_t i = 0; i < L; ++i) acc[i] = kHalf;
+        for (uint32_t k = 0; k < taps; ++k) {
+            const int16_t wk = w[k];
+            const uint8_t* __restrict run = base + static_cast<size_t>(k) * L;
+            for (uint32_t i = 0; i < L; ++i)
+                acc[i] += static_cast<int32_t>(wk) * static_cast<int32_t>(static_cast<int16_t>(run[i]));
+        }
+        uint8_t* __restrict o = side_out + static_cast<size_t>(x) * L;
+        for (uint32_t i = 0; i < L; ++i) o[i] = clamp8(acc[i]);
+    }
+    // Turn back, the same way.
+    const uint32_t wide_out = C == 4 ? dw : dw - 1;
+    for (uint32_t x = 0; x < wide_out; ++x) {
+        const uint8_t* __restrict col = side_out + static_cast<size_t>(x) * L;
+        for (uint32_t r = 0; r < rows; ++r) {
+            uint32_t v;
+            std::memcpy(&v, col + r * C, 4);
+            std::memcpy(dst + r * dstride + static_cast<size_t>(x) * C, &v, 4);
+        }
+    }
+    for (uint32_t x = wide_out; x < dw; ++x)
+        for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(dst + r * dstride + static_cast<size_t>(x) * C, side_out + static_cast<size_t>(x) * L + r * C, C);
 }
 
 // Vertical pass for one output row: a weighted sum of `taps` whole input rows, in chunks that
-// keep the accumulators in L1.
-inline void v_row(const uint8_t* in, size_t stride, uint8_t* __restrict out, const int16_t* w, uint32_t taps,
-                  uint32_t first) {
+// keep the accumulators in L1. A plain loop over contiguous bytes: the loop vectoriser's case.
+[[gnu::always_inline]] inline void v_row(const uint8_t* in, size_t stride, uint8_t* __restrict out,
+                                         const int16_t* w, uint32_t taps, uint32_t first) {
     constexpr size_t kChunk = 2048;
     alignas(64) int32_t acc[kChunk];
     for (size_t x0 = 0; x0 < stride; x0 += kChunk) {
@@ -174,79 +199,99 @@ inline void v_row(const uint8_t* in, size_t stride, uint8_t* __restrict out, con
     }
 }
 
-// Versions for AVX2 machines chosen at load time; the default one is plain x86-64 (SSE2).
-#define VRL_CLONES __attribute__((target_clones("avx2", "default")))
-
-// Rows y0..y1: each source row is copied into `pad` as 4 bytes a pixel, then filtered.
-VRL_CLONES void h_rows(const uint8_t* src, uint32_t sw, unsigned ch, uint8_t* dst, uint32_t dw, uint32_t y0,
-                       uint32_t y1, const HWeights& hw, uint8_t* __restrict pad) {
+// Rows y0..y1 of src filtered horizontally into dst, kRows at a time. `side` holds the turned
+// band before and after filtering.
+[[gnu::always_inline]] inline void h_rows_body(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw,
+                                               uint32_t y0, uint32_t y1, const HWeights& hw, uint8_t* side) {
+    const unsigned ch = hw.ch;
     const size_t sstride = static_cast<size_t>(sw) * ch, dstride = static_cast<size_t>(dw) * ch;
-    for (uint32_t y = y0; y < y1; ++y) {
-        const uint8_t* __restrict row = src + y * sstride;
-        if (ch == 4) {
-            std::memcpy(pad, row, sstride);
-        } else {
-            for (uint32_t x = 0; x < sw; ++x) {
-                pad[4 * x] = row[3 * x];
-                pad[4 * x + 1] = row[3 * x + 1];
-                pad[4 * x + 2] = row[3 * x + 2];
-                pad[4 * x + 3] = 0;
-            }
-        }
-        h_row(pad, dst + y * dstride, dw, ch, hw);
+    uint8_t* side_out = side + static_cast<size_t>(sw) * kRows * ch + 4;
+    for (uint32_t y = y0; y < y1; y += kRows) {
+        const uint32_t rows = std::min(kRows, y1 - y);
+        if (ch == 4) h_band<4>(src + y * sstride, sstride, sw, dst + y * dstride, dstride, dw, rows, *hw.aw, side, side_out);
+        else h_band<3>(src + y * sstride, sstride, sw, dst + y * dstride, dstride, dw, rows, *hw.aw, side, side_out);
     }
 }
 
-VRL_CLONES void v_row_into(const uint8_t* src, size_t stride, uint8_t* dst, const int16_t* w, uint32_t taps,
-                           uint32_t first) {
-    v_row(src, stride, dst, w, taps, first);
-}
-
-// Output row y of a vertical pass written to dst (one row).
-inline void v_rows_one(const uint8_t* src, size_t stride, uint8_t* dst, const AxisWeights& aw, uint32_t y) {
-    v_row_into(src, stride, dst, aw.w.data() + static_cast<size_t>(y) * aw.taps, aw.taps, aw.start[y]);
-}
-
-VRL_CLONES void v_rows(const uint8_t* src, size_t stride, uint8_t* dst, uint32_t y0, uint32_t y1,
-                       const AxisWeights& aw) {
+// Output rows y0..y1 of a vertical pass, row y at dst + (y - y0) * dst_step.
+[[gnu::always_inline]] inline void v_rows_body(const uint8_t* src, size_t stride, uint8_t* dst, size_t dst_step,
+                                               uint32_t y0, uint32_t y1, const AxisWeights& aw, uint32_t first_row) {
     for (uint32_t y = y0; y < y1; ++y)
-        v_row(src, stride, dst + y * stride, aw.w.data() + static_cast<size_t>(y) * aw.taps, aw.taps, aw.start[y]);
+        v_row(src, stride, dst + (y - y0) * dst_step, aw.w.data() + static_cast<size_t>(y) * aw.taps, aw.taps,
+              aw.start[y] - first_row);
+}
+
+// Each kernel twice: for plain x86-64 (SSE2) and for AVX2, picked once at run time.
+void h_rows_base(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw, uint32_t y0, uint32_t y1,
+                 const HWeights& hw, uint8_t* pad) {
+    h_rows_body(src, sw, dst, dw, y0, y1, hw, pad);
+}
+void v_rows_base(const uint8_t* src, size_t stride, uint8_t* dst, size_t dst_step, uint32_t y0, uint32_t y1,
+                 const AxisWeights& aw, uint32_t first_row) {
+    v_rows_body(src, stride, dst, dst_step, y0, y1, aw, first_row);
+}
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void h_rows_avx2(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw,
+                                                 uint32_t y0, uint32_t y1, const HWeights& hw, uint8_t* pad) {
+    h_rows_body(src, sw, dst, dw, y0, y1, hw, pad);
+}
+__attribute__((target("avx2"))) void v_rows_avx2(const uint8_t* src, size_t stride, uint8_t* dst, size_t dst_step,
+                                                 uint32_t y0, uint32_t y1, const AxisWeights& aw, uint32_t first_row) {
+    v_rows_body(src, stride, dst, dst_step, y0, y1, aw, first_row);
+}
+#endif
+
+std::atomic<bool> g_force_baseline{false};
+
+struct Kernels {
+    decltype(&h_rows_base) h_rows;
+    decltype(&v_rows_base) v_rows;
+};
+
+Kernels kernels() {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !g_force_baseline.load(std::memory_order_relaxed)) return {h_rows_avx2, v_rows_avx2};
+#endif
+    return {h_rows_base, v_rows_base};
 }
 
 // Per-thread scratch, kept across bands so that large buffers are not mapped and faulted anew.
 struct Scratch {
-    std::vector<uint8_t> pad;   // one source row at 4 bytes a pixel
+    std::vector<uint8_t> side;  // a turned band, before and after the horizontal filter
     std::vector<uint8_t> rows;  // a band of rows after the first pass
 };
+using ScratchSet = tbb::enumerable_thread_specific<Scratch>;
 
 constexpr uint32_t kBand = 32;  // output rows per task
 
-void h_pass(const uint8_t* src, uint32_t sw, uint32_t h, unsigned ch, uint8_t* dst, uint32_t dw,
-            const HWeights& hw, tbb::enumerable_thread_specific<Scratch>& scratch) {
-    const size_t pad_bytes = (static_cast<size_t>(sw) + hw.taps4) * 4;
+uint8_t* side_of(Scratch& s, uint32_t sw, uint32_t dw, unsigned ch) {
+    // One spare byte after each turned band for the last 4-byte word.
+    const size_t n = (static_cast<size_t>(sw) + dw) * kRows * ch + 8;
+    if (s.side.size() < n) s.side.resize(n);
+    return s.side.data();
+}
+
+void h_pass(const Kernels& k, const uint8_t* src, uint32_t sw, uint32_t h, uint8_t* dst, uint32_t dw,
+            const HWeights& hw, ScratchSet& scratch) {
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, h, kBand), [&](const tbb::blocked_range<uint32_t>& r) {
-        Scratch& s = scratch.local();
-        if (s.pad.size() < pad_bytes) s.pad.assign(pad_bytes, 0);
-        h_rows(src, sw, ch, dst, dw, r.begin(), r.end(), hw, s.pad.data());
+        k.h_rows(src, sw, dst, dw, r.begin(), r.end(), hw, side_of(scratch.local(), sw, dw, hw.ch));
     });
 }
 
-void v_pass(const uint8_t* src, size_t stride, uint8_t* dst, uint32_t dh, const AxisWeights& aw) {
+void v_pass(const Kernels& k, const uint8_t* src, size_t stride, uint8_t* dst, uint32_t dh, const AxisWeights& aw) {
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, dh, kBand), [&](const tbb::blocked_range<uint32_t>& r) {
-        v_rows(src, stride, dst, r.begin(), r.end(), aw);
+        k.v_rows(src, stride, dst + r.begin() * stride, stride, r.begin(), r.end(), aw, 0);
     });
 }
 
 // Both axes, horizontal first, fused per band of output rows: each task filters the source rows
 // its band needs into scratch, then runs the vertical pass from there. No full-size intermediate.
-void hv_pass(const uint8_t* src, uint32_t sw, uint32_t sh, unsigned ch, uint8_t* dst, uint32_t dw, uint32_t dh,
-             const HWeights& hw, const AxisWeights& wy, tbb::enumerable_thread_specific<Scratch>& scratch) {
-    (void)sh;
-    const size_t pad_bytes = (static_cast<size_t>(sw) + hw.taps4) * 4;
+void hv_pass(const Kernels& k, const uint8_t* src, uint32_t sw, unsigned ch, uint8_t* dst, uint32_t dw, uint32_t dh,
+             const HWeights& hw, const AxisWeights& wy, ScratchSet& scratch) {
     const size_t dstride = static_cast<size_t>(dw) * ch;
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, dh, kBand), [&](const tbb::blocked_range<uint32_t>& r) {
         Scratch& s = scratch.local();
-        if (s.pad.size() < pad_bytes) s.pad.assign(pad_bytes, 0);
         uint32_t first = UINT32_MAX, last = 0;
         for (uint32_t y = r.begin(); y != r.end(); ++y) {
             first = std::min(first, wy.start[y]);
@@ -254,33 +299,29 @@ void hv_pass(const uint8_t* src, uint32_t sw, uint32_t sh, unsigned ch, uint8_t*
         }
         const size_t need = (last - first) * dstride;
         if (s.rows.size() < need) s.rows.resize(need);
-        h_rows(src + first * static_cast<size_t>(sw) * ch, sw, ch, s.rows.data(), dw, 0, last - first, hw,
-               s.pad.data());
-        for (uint32_t y = r.begin(); y != r.end(); ++y) {
-            v_row_into(s.rows.data(), dstride, dst + y * dstride, wy.w.data() + static_cast<size_t>(y) * wy.taps, wy.taps,
-                  wy.start[y] - first);
-        }
+        k.h_rows(src + first * static_cast<size_t>(sw) * ch, sw, s.rows.data(), dw, 0, last - first, hw,
+                 side_of(s, sw, dw, ch));
+        k.v_rows(s.rows.data(), dstride, dst + r.begin() * dstride, dstride, r.begin(), r.end(), wy, first);
     });
 }
 
 // Both axes, vertical first (cheaper when the height shrinks much more than the width): each
-// output row is filtered vertically into scratch, then horizontally into place.
-void vh_pass(const uint8_t* src, uint32_t sw, unsigned ch, uint8_t* dst, uint32_t dw, uint32_t dh,
-             const HWeights& hw, const AxisWeights& wy, tbb::enumerable_thread_specific<Scratch>& scratch) {
-    const size_t pad_bytes = (static_cast<size_t>(sw) + hw.taps4) * 4;
-    const size_t sstride = static_cast<size_t>(sw) * ch;
+// band of output rows is filtered vertically into scratch, then horizontally into place.
+void vh_pass(const Kernels& k, const uint8_t* src, uint32_t sw, unsigned ch, uint8_t* dst, uint32_t dw, uint32_t dh,
+             const HWeights& hw, const AxisWeights& wy, ScratchSet& scratch) {
+    const size_t sstride = static_cast<size_t>(sw) * ch, dstride = static_cast<size_t>(dw) * ch;
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, dh, kBand), [&](const tbb::blocked_range<uint32_t>& r) {
         Scratch& s = scratch.local();
-        if (s.pad.size() < pad_bytes) s.pad.assign(pad_bytes, 0);
-        if (s.rows.size() < sstride) s.rows.resize(sstride);
-        for (uint32_t y = r.begin(); y != r.end(); ++y) {
-            v_rows_one(src, sstride, s.rows.data(), wy, y);
-            h_rows(s.rows.data(), sw, ch, dst + y * static_cast<size_t>(dw) * ch, dw, 0, 1, hw, s.pad.data());
-        }
+        const uint32_t rows = r.end() - r.begin();
+        if (s.rows.size() < rows * sstride) s.rows.resize(rows * sstride);
+        k.v_rows(src, sstride, s.rows.data(), sstride, r.begin(), r.end(), wy, 0);
+        k.h_rows(s.rows.data(), sw, dst + r.begin() * dstride, dw, 0, rows, hw, side_of(s, sw, dw, ch));
     });
 }
 
 }  // namespace
+
+void detail::force_baseline_kernels(bool on) { g_force_baseline.store(on); }
 
 std::vector<uint8_t> resample(const uint8_t* src, uint32_t sw, uint32_t sh, unsigned ch, uint32_t dw, uint32_t dh,
                               ResampleFilter filter) {
@@ -288,20 +329,22 @@ std::vector<uint8_t> resample(const uint8_t* src, uint32_t sw, uint32_t sh, unsi
     if (sw == dw && sh == dh) return std::vector<uint8_t>(src, src + out_bytes);
     const AxisWeights wx = detail::axis_weights(sw, dw, filter);
     const AxisWeights wy = detail::axis_weights(sh, dh, filter);
-    const HWeights hw = expand(wx);
-    tbb::enumerable_thread_specific<Scratch> scratch;
+    const HWeights hw{&wx, ch};
+    const Kernels k = kernels();
+    ScratchSet scratch;
     std::vector<uint8_t> out(out_bytes);
     if (sh == dh) {
-        h_pass(src, sw, sh, ch, out.data(), dw, hw, scratch);
+        h_pass(k, src, sw, sh, out.data(), dw, hw, scratch);
     } else if (sw == dw) {
-        v_pass(src, static_cast<size_t>(sw) * ch, out.data(), dh, wy);
+        v_pass(k, src, static_cast<size_t>(sw) * ch, out.data(), dh, wy);
     } else {
-        // Multiply-adds of each order; the horizontal-first bands redo the rows they share.
-        const double band_rows = double(sh) + std::ceil(double(dh) / kBand) * (wy.taps - 1);
-        const double h_first = band_rows * dw * hw.taps4 + double(dh) * dw * wy.taps;
-        const double v_first = double(dh) * sw * wy.taps + double(dh) * dw * hw.taps4;
-        if (h_first <= v_first) hv_pass(src, sw, sh, ch, out.data(), dw, dh, hw, wy, scratch);
-        else vh_pass(src, sw, ch, out.data(), dw, dh, hw, wy, scratch);
+        // Multiply-adds of each order; horizontal-first bands redo the source rows they share.
+        const double h_rows_done = double(sh) + std::ceil(double(dh) / kBand) * (wy.taps - 1);
+        const double h_cost = double(dw) * wx.taps * ch;  // per row
+        const double h_first = h_rows_done * h_cost + double(dh) * dw * ch * wy.taps;
+        const double v_first = double(dh) * sw * ch * wy.taps + double(dh) * h_cost;
+        if (h_first <= v_first) hv_pass(k, src, sw, ch, out.data(), dw, dh, hw, wy, scratch);
+        else vh_pass(k, src, sw, ch, out.data(), dw, dh, hw, wy, scratch);
     }
     return out;
 }

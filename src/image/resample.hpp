@@ -37,6 +37,9 @@ struct AxisWeights {
 
 AxisWeights axis_weights(uint32_t in, uint32_t out, ResampleFilter filter);
 
+// Tests only: run the plain x86-64 kernels even where AVX2 ones exist.
+void force_baseline_kernels(bool on);
+
 }  // namespace detail
 
 }  // namespace vrl::image

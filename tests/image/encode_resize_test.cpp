@@ -2,6 +2,8 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "image/base64.hpp"
@@ -161,4 +163,61 @@ TEST(FitWithin, RoundsHalfAwayAndNeverEnlarges) {
             EXPECT_EQ(out.data, std::vector<uint8_t>(out.data.size(), 200));
         }
     }
+}
+
+namespace {
+
+// Separable reference from the same weights, one axis at a time in either order, each pass
+// rounded and clamped to 8 bits as the resampler does; checks where every sample lands (band
+// turning, edges, odd sizes).
+std::vector<uint8_t> one_axis(const std::vector<uint8_t>& src, uint32_t w, uint32_t h, unsigned ch, uint32_t n,
+                              bool horizontal, ResampleFilter f) {
+    const auto aw = detail::axis_weights(horizontal ? w : h, n, f);
+    const uint32_t ow = horizontal ? n : w, oh = horizontal ? h : n;
+    std::vector<uint8_t> out(size_t{ow} * oh * ch);
+    for (uint32_t y = 0; y < oh; ++y)
+        for (uint32_t x = 0; x < ow; ++x)
+            for (unsigned c = 0; c < ch; ++c) {
+                const uint32_t i = horizontal ? x : y;
+                long s = 8192;
+                for (uint32_t k = 0; k < aw.taps; ++k) {
+                    const uint32_t sx = horizontal ? aw.start[i] + k : x, sy = horizontal ? y : aw.start[i] + k;
+                    s += long{aw.w[size_t{i} * aw.taps + k]} * src[(size_t{sy} * w + sx) * ch + c];
+                }
+                out[(size_t{y} * ow + x) * ch + c] = static_cast<uint8_t>(std::clamp(s >> 14, 0L, 255L));
+            }
+    return out;
+}
+
+std::vector<uint8_t> reference_resample(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, unsigned ch,
+                                        uint32_t dw, uint32_t dh, ResampleFilter f, bool h_first) {
+    if (h_first) return one_axis(one_axis(src, sw, sh, ch, dw, true, f), dw, sh, ch, dh, false, f);
+    return one_axis(one_axis(src, sw, sh, ch, dh, false, f), sw, dh, ch, dw, true, f);
+}
+
+}  // namespace
+
+TEST(Resample, MatchesTheSeparableReferenceOnBothKernelSets) {
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+    } cases[] = {{61, 37, 23, 50}, {5, 40, 17, 3}, {1, 9, 4, 9}, {40, 1, 7, 1}, {33, 33, 33, 17},
+                 {100, 20, 99, 20}, {17, 70, 130, 71}, {2, 2, 1, 1}, {250, 18, 31, 250}};
+    uint32_t seed = 5;
+    for (unsigned ch : {3u, 4u})
+        for (ResampleFilter f : {ResampleFilter::Lanczos3, ResampleFilter::Triangle, ResampleFilter::Box})
+            for (const Case& c : cases) {
+                std::vector<uint8_t> src(size_t{c.sw} * c.sh * ch);
+                for (auto& v : src) v = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+                const auto want_h = reference_resample(src, c.sw, c.sh, ch, c.dw, c.dh, f, true);
+                const auto want_v = reference_resample(src, c.sw, c.sh, ch, c.dw, c.dh, f, false);
+                detail::force_baseline_kernels(false);
+                const auto fast = resample(src.data(), c.sw, c.sh, ch, c.dw, c.dh, f);
+                detail::force_baseline_kernels(true);
+                const auto base = resample(src.data(), c.sw, c.sh, ch, c.dw, c.dh, f);
+                detail::force_baseline_kernels(false);
+                ASSERT_EQ(fast, base) << "kernel sets differ " << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh;
+                // The same integer arithmetic in one of the two orders: exactly equal.
+                EXPECT_TRUE(fast == want_h || fast == want_v) << "ch " << ch << " filter " << int(f) << " " << c.sw << "x" << c.sh << "->" << c.dw
+                                    << "x" << c.dh;
+            }
 }
