@@ -500,3 +500,68 @@ TEST(AssemblyView, FacesOnAGreyGroundWithTheLongSideAt1200) {
                                         q(src), one, canvas));
     EXPECT_EQ(unmatched.answer.body, "No faces to render");
 }
+
+TEST(BatchProcess, JobsHoldingLargeBuffersAreLimitedByTheMemoryBudget) {
+    Photos ph;
+    commands::BatchArgs args;
+    args.config = *model::from_json<model::CanvasConfig>(kCanvas);
+    args.export_config = *model::from_json<model::ExportConfig>(kExport);
+    args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
+    const std::string src = ph.good();
+    for (int i = 0; i < 8; ++i) args.jobs.push_back({src, ph.dir.path, std::nullopt, std::nullopt});
+    const uint64_t one_job = commands::batch_job_memory_estimate(src, args.config, 1.0, 1.0, false);
+    ASSERT_GT(one_job, 600u * 400 * 3);
+
+    auto peak_jobs_with_budget = [&](uint64_t budget) {
+        std::atomic<int> running{0}, peak{0};
+        commands::BatchRunOptions opt;
+        opt.threads = 4;
+        opt.memory_budget = budget;
+        opt.export_fn = [&](const commands::ExportRequest&) {
+            int now = ++running;
+            int p = peak.load();
+            while (now > p && !peak.compare_exchange_weak(p, now)) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --running;
+            commands::ExportImplResult ok;
+            ok.result = model::ExportResult{};
+            return ok;
+        };
+        AppContext ctx = make_app_context();
+        auto r = commands::run_batch(args, ctx.export_control, ctx, {}, opt);
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(r->succeeded, 8u);
+        return peak.load();
+    };
+    EXPECT_EQ(peak_jobs_with_budget(one_job + one_job / 2), 1);  // room for one job at a time
+    EXPECT_GT(peak_jobs_with_budget(one_job * 100), 1);          // small jobs use every thread
+}
+
+TEST(BatchProcess, TwoJobsWritingOneFileLeaveAWholeFile) {
+    Photos ph;
+    commands::BatchArgs args;
+    args.config = *model::from_json<model::CanvasConfig>(kCanvas);
+    args.export_config = *model::from_json<model::ExportConfig>(kExport);
+    args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
+    TempDir a, b;
+    const std::string in_a = a.file("same.jpg"), in_b = b.file("same.jpg");
+    vrl::test::write_bytes(in_a, vrl::test::make_jpeg(600, 400, 90));
+    vrl::test::write_bytes(in_b, vrl::test::make_jpeg(900, 600, 70));
+    for (int i = 0; i < 3; ++i) {
+        args.jobs.push_back({in_a, ph.dir.path, std::nullopt, std::nullopt});
+        args.jobs.push_back({in_b, ph.dir.path, std::nullopt, std::nullopt});
+    }
+    commands::BatchRunOptions opt;
+    opt.threads = 6;
+    AppContext ctx = make_app_context();
+    auto r = commands::run_batch(args, ctx.export_control, ctx, {}, opt);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->succeeded, 6u);
+    const std::string out = ph.dir.file("same_canvas_60x40_mirror.tiff");
+    auto decoded = commands::decode_image_file_by_content(out);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->width, 316u);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(ph.dir.path)) ++files;
+    EXPECT_EQ(files, 1u);  // no temporary file left behind
+}
