@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,8 @@
 #include "image/convert.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
+#include "image/heif_decode.hpp"
+#include "image/image_limits.hpp"
 #include "image/test_files.hpp"
 
 using namespace vrl;
@@ -241,4 +244,74 @@ TEST(CropAndConvert, FloatSamplesClampAndRound) {
     img.data.resize(sizeof v);
     std::memcpy(img.data.data(), v, sizeof v);
     EXPECT_EQ(to_rgb(img).pixels, (std::vector<uint8_t>{0, 128, 255, 1, 0, 0}));
+}
+
+TEST(LoadRgbImage, HeicGoesThroughTheSharedHeifDecode) {
+    TempDir dir;
+    const std::string path = dir.file("photo.HEIC");
+    test::write_heic(path, 64, 48, {}, 6);  // orientation 6: the decode turns it upright
+    auto shared = decode_heif_primary(path);
+    ASSERT_TRUE(shared.ok()) << shared.error();
+    auto img = load_rgb_image(path);
+    ASSERT_TRUE(img.ok()) << img.error();
+    EXPECT_EQ(img->width, shared->width);
+    EXPECT_EQ(img->height, shared->height);
+    EXPECT_EQ(img->layout, shared->layout);
+    EXPECT_EQ(img->data, shared->data);
+}
+
+TEST(ImageLimits, TakesTheLargestRealWorkAndRefusesWhatCannotBeReal) {
+    // A 200 x 150 cm canvas at 300 dpi, and a 600-megapixel scan.
+    EXPECT_TRUE(check_image_size(24803, 18898, 3).ok());
+    EXPECT_TRUE(check_image_size(30000, 20000, 3).ok());
+    EXPECT_FALSE(check_image_size(60000, 60000, 3).ok());
+    EXPECT_FALSE(check_image_size(0, 10, 3).ok());
+    EXPECT_FALSE(check_image_size(uint64_t{1} << 32, 1, 3).ok());
+    // Within the pixel limit but more bytes than the machine has.
+    if (physical_memory_bytes() != 0 && physical_memory_bytes() < (uint64_t{2} << 30) * 32) {
+        EXPECT_FALSE(check_image_size(46000, 46000, 32).ok());
+    }
+}
+
+TEST(LoadRgbImage, PngBombIsRefusedBeforeAllocating) {
+    TempDir dir;
+    auto png = test::make_png_spec({.width = 64, .height = 64, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
+                                    .samples = std::vector<uint8_t>(64 * 64 * 3, 9)});
+    // IHDR's width and height sit at bytes 16..23; libpng checks the IHDR CRC, so fix it too.
+    auto claim = [&](uint32_t side) {
+        std::vector<uint8_t> b = png;
+        for (int i = 0; i < 4; ++i) b[16 + i] = b[20 + i] = static_cast<uint8_t>(side >> (24 - 8 * i));
+        const uLong crc = crc32(0, b.data() + 12, 17);
+        for (int i = 0; i < 4; ++i) b[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        return b;
+    };
+    for (uint32_t side : {60000u, 40000u, 5000u}) {
+        test::write_bytes(dir.file("bomb.png"), claim(side));
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = load_rgb_image(dir.file("bomb.png"));
+        ASSERT_FALSE(r.ok()) << side;
+        EXPECT_NE(r.error().find("PNG decoding failed"), std::string::npos) << r.error();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << side;
+    }
+}
+
+TEST(LoadRgbImage, CutTiffAndWebpFail) {
+    TempDir dir;
+    const RgbImage src = test::photo_like(300, 200);
+    auto tiff = test::make_tiff(300, 200, 3, 8, src.pixels);
+    // The directory sits at the end of libtiff's output: keep it and cut the strips away.
+    auto tiff_ok = load_rgb_image((test::write_bytes(dir.file("ok.tif"), tiff), dir.file("ok.tif")));
+    ASSERT_TRUE(tiff_ok.ok()) << tiff_ok.error();
+    std::vector<uint8_t> tcut(tiff.begin(), tiff.begin() + tiff.size() / 3);
+    test::write_bytes(dir.file("cut.tif"), tcut);
+    EXPECT_FALSE(load_rgb_image(dir.file("cut.tif")).ok());
+
+    uint8_t* out = nullptr;
+    const size_t n = WebPEncodeRGB(src.pixels.data(), 300, 200, 300 * 3, 90, &out);
+    ASSERT_GT(n, 0u);
+    std::vector<uint8_t> wcut(out, out + n / 2);
+    WebPFree(out);
+    test::write_bytes(dir.file("cut.webp"), wcut);
+    auto w = load_rgb_image(dir.file("cut.webp"));
+    EXPECT_FALSE(w.ok());
 }
