@@ -304,6 +304,12 @@ const model::PanelSourceRect* rect_for(const std::vector<model::PanelSourceRect>
 
 uint32_t at_least_1(double v) { return std::max<uint32_t>(1, round_u32(v)); }
 
+// A rounded pixel position; far off the output (or not a number) all the same.
+int64_t position_px(double v) {
+    if (!std::isfinite(v)) return -(int64_t{1} << 40);
+    return static_cast<int64_t>(std::round(std::clamp(v, -1e12, 1e12)));
+}
+
 }  // namespace
 
 Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
@@ -345,6 +351,8 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
             f.h = r->height * p.height_mm / (p.height_mm + 2 * d);
             f.y = r->y + r->height * d / (p.height_mm + 2 * d);
         }
+        // A face that is not a number has no place on the wall.
+        if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.w) || !std::isfinite(f.h)) continue;
         faces.push_back(f);
     }
     if (faces.empty()) return err("No faces to render");
@@ -383,8 +391,8 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
             ch = std::clamp<uint32_t>(ih, 1, work.height - cy);
         }
         const image::RgbImage crop = crop_rgb(work, cx, cy, cw, ch);
-        const int64_t tx = static_cast<int64_t>(std::round((f.x - min_x + px) * k));
-        const int64_t ty = static_cast<int64_t>(std::round((f.y - min_y + py) * k));
+        const int64_t tx = position_px((f.x - min_x + px) * k);
+        const int64_t ty = position_px((f.y - min_y + py) * k);
         const uint32_t tw = at_least_1(f.w * k), th = at_least_1(f.h * k);
         const image::RgbImage scaled = image::resample(crop, tw, th, image::ResampleFilter::Triangle);
         for (uint32_t y = 0; y < th; ++y) {
