@@ -187,6 +187,7 @@ void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) 
                                             type, question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
                                             message.c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), str_arg(args, "title", "Vorlumen").c_str());
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
     g_signal_connect(dlg, "response", G_CALLBACK(on_message_response), (new MessageCall{std::move(reply), question}));
     gtk_widget_show(dlg);
 }

@@ -202,9 +202,20 @@ export async function mainWindowId() {
   throw new Error('the main window was not found on the display');
 }
 
-/** Focuses the window and sends keys through the X server, as a person's key presses. */
-export async function pressKeys(keys) {
-  const id = await mainWindowId();
+/** The X window titled `title`, waiting for it to appear. */
+export async function windowId(title) {
+  for (let i = 0; i < 50; i++) {
+    const r = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { timeout: 5000 });
+    const ids = r.stdout.split('\n').filter(Boolean);
+    if (ids.length > 0) return ids[ids.length - 1];
+    await sleep(100);
+  }
+  throw new Error(`no window titled ${title} on the display`);
+}
+
+/** Focuses the window (the main one unless given) and sends keys through the X server. */
+export async function pressKeys(keys, id) {
+  id = id ?? (await mainWindowId());
   await run('xdotool', ['windowfocus', '--sync', id], { timeout: 5000 });
   const r = await run('xdotool', ['key', '--delay', '60', ...keys], { timeout: 10000 });
   if (r.code !== 0) throw new Error(`xdotool key ${keys.join(' ')} failed: ${r.stderr}`);

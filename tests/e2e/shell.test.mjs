@@ -5,7 +5,7 @@ import { mkdirSync, writeFileSync, existsSync, statSync, readFileSync } from 'no
 import path from 'node:path';
 import {
   startApp, invoke, invokeCounting, record, waitForEvents, events, run, sleep, binary, artifactsDir,
-  pressKeys, screenshot,
+  pressKeys, screenshot, windowId,
 } from './harness.mjs';
 
 let app;
@@ -201,6 +201,39 @@ test('the window with its menu open, in German and in English', { timeout: 60000
   await pressKeys(['Escape', 'Escape', 'Escape']);
   assert.deepEqual(await invoke(app, 'set_menu_language', { lang: 'de' }), { ok: true, value: null });
   for (const f of ['window.png', 'menu-de.png', 'menu-en.png']) assert.ok(statSync(path.join(artifactsDir, f)).size > 1000);
+});
+
+test('native dialogs answer the page: confirm, message, a cancelled open dialog', { timeout: 60000 }, async () => {
+  const ask = (cmd, args) => app.session.executeScript(
+    `window.__vrlDialog = null;
+     window.__vrlBridge.invoke(arguments[0], arguments[1]).then(
+       (v) => { window.__vrlDialog = { ok: true, v }; }, (e) => { window.__vrlDialog = { ok: false, e: String(e) }; });`,
+    cmd, args);
+  const answer = async () => {
+    for (let i = 0; i < 100; i++) {
+      const a = await app.session.executeScript('return window.__vrlDialog');
+      if (a) return a;
+      await sleep(100);
+    }
+    throw new Error('the dialog was not answered');
+  };
+  await ask('plugin:dialog|confirm', { message: 'Profil löschen?', title: 'Frage' });
+  const dialog = await windowId('Frage');
+  await sleep(300);
+  await screenshot(path.join(artifactsDir, 'confirm.png'));
+  await pressKeys(['Return'], dialog);
+  assert.deepEqual(await answer(), { ok: true, v: true });
+  await ask('plugin:dialog|confirm', { message: 'Noch einmal?', title: 'Frage' });
+  await pressKeys(['Escape'], await windowId('Frage'));
+  assert.deepEqual(await answer(), { ok: true, v: false });
+  await ask('plugin:dialog|message', { message: 'Fertig.', title: 'Hinweis', kind: 'info' });
+  await pressKeys(['Return'], await windowId('Hinweis'));
+  assert.deepEqual(await answer(), { ok: true, v: null });
+  await ask('plugin:dialog|open', { title: 'Bilder wählen', multiple: true, filters: [{ name: 'Images', extensions: ['jpg', 'png'] }] });
+  await pressKeys(['Escape'], await windowId('Bilder wählen'));
+  assert.deepEqual(await answer(), { ok: true, v: null });
+  assert.deepEqual(await invoke(app, 'plugin:opener|open_url', { url: 'file:///etc/passwd' }),
+    { ok: false, error: 'Not allowed to open file:///etc/passwd' });
 });
 
 test('closing the window keeps its geometry and the page\'s local storage for the next start', { timeout: 60000 }, async () => {
