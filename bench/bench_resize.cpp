@@ -1,7 +1,8 @@
 // Times resize_rgb_image (Lanczos3) on a 6000 x 4000 RGB picture, on all cores and on one.
 //   bench_resize [--write-source FILE.ppm] [--reps N]
-// Prints one line per case: "ours <threads> <WxH> <best seconds> <source Mpx/s>", and the time
-// the zero-filled output buffer alone costs (fresh pages, serial), which is part of every call.
+// Prints one line per case: "ours <threads> <WxH> <best seconds> <source Mpx/s>", and for
+// comparison the time a zero-filled buffer of the output's size costs in plain 4 KiB pages
+// (fresh pages, serial); the resampler asks for huge pages for its output instead.
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
@@ -86,6 +87,6 @@ int main(int argc, char** argv) {
         alloc = std::min(alloc, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (out.pixels[12345] != 0) std::abort();
     }
-    std::printf("alloc 5965x3996 %.4f (zero-filled output buffer alone)\n", alloc);
+    std::printf("alloc 5965x3996 %.4f (zero-filled buffer in 4 KiB pages)\n", alloc);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
@@ -319,6 +321,24 @@ void vh_pass(const Kernels& k, const uint8_t* src, uint32_t sw, unsigned ch, uin
     });
 }
 
+// A zeroed buffer of n bytes. Large ones are fresh mappings, and faulting them in 4 KiB pages
+// costs more than the filter itself on many cores; asking for huge pages before the zero fill
+// (where the system grants them on request) cuts the faults by 512.
+std::vector<uint8_t> output_buffer(size_t n) {
+    std::vector<uint8_t> out;
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kHuge = size_t{2} << 20;
+    if (n >= 4 * kHuge) {
+        out.reserve(n);
+        const auto a = reinterpret_cast<uintptr_t>(out.data());
+        const uintptr_t lo = (a + kHuge - 1) & ~(kHuge - 1), hi = (a + n) & ~(kHuge - 1);
+        if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+    }
+#endif
+    out.resize(n);
+    return out;
+}
+
 }  // namespace
 
 void detail::force_baseline_kernels(bool on) { g_force_baseline.store(on); }
@@ -332,7 +352,7 @@ std::vector<uint8_t> resample(const uint8_t* src, uint32_t sw, uint32_t sh, unsi
     const HWeights hw{&wx, ch};
     const Kernels k = kernels();
     ScratchSet scratch;
-    std::vector<uint8_t> out(out_bytes);
+    std::vector<uint8_t> out = output_buffer(out_bytes);
     if (sh == dh) {
         h_pass(k, src, sw, sh, out.data(), dw, hw, scratch);
     } else if (sw == dw) {
