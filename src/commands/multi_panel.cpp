@@ -358,16 +358,23 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
     if (faces.empty()) return err("No faces to render");
 
     // 4. Layout box with an 8 % margin, long side 1200 pixels.
-    double min_x = faces[0].x, min_y = faces[0].y, max_x = faces[0].x + faces[0].w, max_y = faces[0].y + faces[0].h;
-    for (const auto& f : faces) {
-        min_x = std::min(min_x, f.x);
-        min_y = std::min(min_y, f.y);
-        max_x = std::max(max_x, f.x + f.w);
-        max_y = std::max(max_y, f.y + f.h);
+    double min_x, min_y, max_x, max_y, ex, ey, px, py, full_w, full_h;
+    for (;;) {
+        min_x = faces[0].x, min_y = faces[0].y, max_x = faces[0].x + faces[0].w, max_y = faces[0].y + faces[0].h;
+        for (const auto& f : faces) {
+            min_x = std::min(min_x, f.x);
+            min_y = std::min(min_y, f.y);
+            max_x = std::max(max_x, f.x + f.w);
+            max_y = std::max(max_y, f.y + f.h);
+        }
+        ex = std::max(max_x - min_x, 1.0), ey = std::max(max_y - min_y, 1.0);
+        px = 0.08 * ex, py = 0.08 * ey;
+        full_w = ex + 2 * px, full_h = ey + 2 * py;
+        if (std::isfinite(full_w) && std::isfinite(full_h)) break;
+        // Faces spread beyond the range of a double: a power-of-two scale is exact and keeps
+        // the layout, where an infinite box would collapse the view to a pixel.
+        for (auto& f : faces) f.x *= 0x1p-64, f.y *= 0x1p-64, f.w *= 0x1p-64, f.h *= 0x1p-64;
     }
-    const double ex = std::max(max_x - min_x, 1.0), ey = std::max(max_y - min_y, 1.0);
-    const double px = 0.08 * ex, py = 0.08 * ey;
-    const double full_w = ex + 2 * px, full_h = ey + 2 * py;
     const double k = 1200.0 / std::max(full_w, full_h);
     if (!std::isfinite(k)) return err("No faces to render");
     image::RgbImage out(at_least_1(full_w * k), at_least_1(full_h * k), 230);

@@ -232,7 +232,9 @@ TEST(BatchProcess, OrderSizesNameTheFileAndOutOfRangeSizesFailTheJob) {
     args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
     const std::string out = ph.dir.path;
     args.jobs = {{ph.ordered("ordered.jpg", "300x200"), out, std::nullopt, std::nullopt},
-                 {ph.ordered("tiny.jpg", "20x20"), out, std::nullopt, std::nullopt}};
+                 {ph.ordered("tiny.jpg", "20x20"), out, std::nullopt, std::nullopt},
+                 {ph.ordered("edges.jpg", "50x5000"), out, std::nullopt, std::nullopt},
+                 {ph.ordered("wide.jpg", "5001x300"), out, std::nullopt, std::nullopt}};
     // The job's own canvas wins over the order.
     model::CanvasConfig own = args.config;
     own.width_mm = 50.9;
@@ -251,19 +253,23 @@ TEST(BatchProcess, OrderSizesNameTheFileAndOutOfRangeSizesFailTheJob) {
     AppContext ctx = make_app_context();
     auto r = commands::run_batch(args, ctx.export_control, ctx, {}, opt);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r->succeeded, 2u);
-    ASSERT_EQ(r->errors.size(), 1u);
+    EXPECT_EQ(r->succeeded, 3u);
+    ASSERT_EQ(r->errors.size(), 2u);
+    std::sort(r->errors.begin(), r->errors.end(), [](auto& a, auto& b) { return a.file_name < b.file_name; });
     EXPECT_EQ(r->errors[0].file_name, "tiny.jpg");
     EXPECT_EQ(r->errors[0].error, "Order size 20x20 mm is outside 50 to 5000 mm");
-    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(r->errors[1].file_name, "wide.jpg");
+    EXPECT_EQ(r->errors[1].error, "Order size 5001x300 mm is outside 50 to 5000 mm");
+    ASSERT_EQ(seen.size(), 3u);
     std::sort(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.image_path < b.image_path; });
-    EXPECT_EQ(seen[0].output_path, out + "/ordered_canvas_300x200_mirror.tiff");
-    EXPECT_EQ(seen[0].canvas.width_mm, 300);
-    EXPECT_FALSE(seen[0].crosswise);
-    EXPECT_EQ(seen[1].output_path, out + "/own_canvas_50x40_mirror.tiff");
-    EXPECT_TRUE(seen[1].crosswise);
-    EXPECT_EQ(seen[1].feather, 3u);
-    EXPECT_FALSE(seen[1].crop.has_value());
+    EXPECT_EQ(seen[0].output_path, out + "/edges_canvas_50x5000_mirror.tiff");
+    EXPECT_EQ(seen[1].output_path, out + "/ordered_canvas_300x200_mirror.tiff");
+    EXPECT_EQ(seen[1].canvas.width_mm, 300);
+    EXPECT_FALSE(seen[1].crosswise);
+    EXPECT_EQ(seen[2].output_path, out + "/own_canvas_50x40_mirror.tiff");
+    EXPECT_TRUE(seen[2].crosswise);
+    EXPECT_EQ(seen[2].feather, 3u);
+    EXPECT_FALSE(seen[2].crop.has_value());
 }
 
 TEST(BatchProcess, CancelSkipsTheJobsNotStarted) {
@@ -499,6 +505,62 @@ TEST(AssemblyView, FacesOnAGreyGroundWithTheLongSideAt1200) {
                             fmt::format(R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[{{"index":7,"x":0,"y":0,"width":10,"height":10}}],"canvasConfig":{}}})",
                                         q(src), one, canvas));
     EXPECT_EQ(unmatched.answer.body, "No faces to render");
+}
+
+TEST(AssemblyView, FacesThatAreNotNumbersAreLeftOffAndFarOffOnesKeepTheLongSide) {
+    Photos ph;
+    commands::AssemblyViewArgs a;
+    a.image_path = ph.good("p.jpg", 900, 300);
+    a.canvas_config = *model::from_json<model::CanvasConfig>(
+        R"({"widthMm":400,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"imageWrap"},"outputDpi":300})");
+    a.multi_panel_config.panels = {{0, 400, 400}, {1, 400, 400}};
+    a.panel_rects = {{0, 0, 0, 300, 300}, {1, 320, 0, 300, 300}};
+    auto base = commands::prepare_assembly_view_impl(a);
+    ASSERT_TRUE(base.ok()) << base.error();
+    ASSERT_EQ(base->width_px, 1200u);
+
+    // A third panel whose face cannot be computed: the view is the one of the other two.
+    struct Lost {
+        const char* what;
+        model::PanelDefinition panel;
+        model::PanelSourceRect rect;
+    } lost[] = {
+        {"inner width 0", {2, -50, 400}, {2, 640, 0, 300, 300}},  // W + 2d = 0
+        {"inner height 0", {2, 400, -50}, {2, 640, 0, 300, 300}},
+        {"width times W overflows", {2, 400, 400}, {2, 640, 0, 1e308, 300}},
+    };
+    for (const auto& c : lost) {
+        commands::AssemblyViewArgs bad = a;
+        bad.multi_panel_config.panels.push_back(c.panel);
+        bad.panel_rects.push_back(c.rect);
+        auto v = commands::prepare_assembly_view_impl(bad);
+        ASSERT_TRUE(v.ok()) << c.what << ": " << v.error();
+        EXPECT_EQ(v->preview_data_url, base->preview_data_url) << c.what;
+    }
+
+    // Faces far apart or reaching past the range of a double: a picture with the long side at
+    // 1200, never a collapsed or undecodable one.
+    a.canvas_config.wrap_method = model::WrapMethod::mirror();
+    struct Far {
+        const char* what;
+        std::vector<model::PanelSourceRect> rects;
+    } far[] = {
+        {"far right", {{0, 0, 0, 300, 300}, {1, 1e308, 0, 300, 300}}},
+        {"far left and right", {{0, -1.7e308, 0, 300, 300}, {1, 1.7e308, 0, 300, 300}}},
+        {"far up and down", {{0, 0, -1.7e308, 300, 300}, {1, 0, 1.7e308, 300, 300}}},
+        {"edge past the range", {{0, 0, 0, 300, 300}, {1, 1.7e308, 0, 1.7e308, 300}}},
+    };
+    for (const auto& c : far) {
+        commands::AssemblyViewArgs wide = a;
+        wide.panel_rects = c.rects;
+        auto v = commands::prepare_assembly_view_impl(wide);
+        ASSERT_TRUE(v.ok()) << c.what << ": " << v.error();
+        EXPECT_EQ(std::max(v->width_px, v->height_px), 1200u) << c.what;
+        auto img = commands::decode_image_bytes(*commands::data_url_bytes(v->preview_data_url));
+        ASSERT_TRUE(img.ok()) << c.what;
+        EXPECT_EQ(img->width, v->width_px) << c.what;
+        EXPECT_EQ(img->height, v->height_px) << c.what;
+    }
 }
 
 TEST(BatchProcess, JobsHoldingLargeBuffersAreLimitedByTheMemoryBudget) {

@@ -39,6 +39,9 @@ TEST(Quality, WorkedExamplesAndThresholds) {
     QualityReport first = check_quality(6000, 4000, 600, 400, 40, 300);
     EXPECT_DOUBLE_EQ(first.max_width_at_150dpi_mm, 936);
     EXPECT_NEAR(first.max_height_at_150dpi_mm, 597.3333333, 1e-6);
+    QualityReport second = check_quality(1200, 800, 600, 400, 40, 300);
+    EXPECT_NEAR(second.max_width_at_150dpi_mm, 123.2, 1e-9);
+    EXPECT_NEAR(second.max_height_at_150dpi_mm, 55.4666667, 1e-6);
 
     // Ratings compare the unrounded resolution: 150 and 100 exactly, and just below 100.
     auto rating_at = [](double dpi_target) {
