@@ -108,6 +108,37 @@ TEST_F(SettingsStore, PresentKeysAreReadAndAbsentOnesTakeTheirValues) {
     EXPECT_FALSE(exists(file() + ".bad"));
 }
 
+TEST_F(SettingsStore, ArrayFormNeedsOnlyTheThreeRequiredValues) {
+    const std::string canvas = std::string(kCanvas).substr(std::string(kCanvas).find('{'));
+    const std::string markers = std::string(kMarkers).substr(std::string(kMarkers).find('{'));
+    const std::string head = "[" + canvas + ", " + markers + ", 4";
+
+    auto three = app_settings_from_json(head + "]");
+    ASSERT_TRUE(three.ok()) << three.error();
+    auto as_object = app_settings_from_json(doc(""));
+    ASSERT_TRUE(as_object.ok());
+    EXPECT_EQ(*three, *as_object);  // every later value as when its key is absent
+
+    // Up to the ids and a theme; the rest still take their absent-key values.
+    auto seven = app_settings_from_json(head + R"(, ["/a.jpg"], )" + model::to_compact(edge_label_config_default()) +
+                                        R"(, "logo-1", null, "light"])");
+    ASSERT_TRUE(seven.ok()) << seven.error();
+    EXPECT_EQ(seven->recent_files, std::vector<std::string>{"/a.jpg"});
+    EXPECT_EQ(seven->selected_logo_id, std::optional<std::string>("logo-1"));
+    EXPECT_FALSE(seven->active_calibration_profile_id.has_value());
+    EXPECT_EQ(seven->theme, "light");
+    EXPECT_EQ(seven->font_size, "medium");
+
+    EXPECT_FALSE(app_settings_from_json("[" + canvas + ", " + markers + "]").ok());  // feather is required
+    std::string all = head;
+    const std::string rest[] = {"[]", model::to_compact(edge_label_config_default()), "null", "null", "\"dark\"",
+                                "\"medium\"", "\"tiff\"", "true", "\"metric\"", "null", "false", "5", "true",
+                                "true", "0"};
+    for (const auto& v : rest) all += ", " + v;
+    EXPECT_TRUE(app_settings_from_json(all + "]").ok());
+    EXPECT_FALSE(app_settings_from_json(all + ", 1]").ok());  // more than 18 values
+}
+
 TEST_F(SettingsStore, ModeWrapMethodsAreWrittenWithSortedKeys) {
     spit(file(), doc(R"("modeWrapMethods": {"single": {"type": "solidColor", "color": "#00ff00"},
                                             "collage": {"type": "mirror"}, "single": {"type": "stretch"}})"));
