@@ -160,8 +160,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyD
         webkit_navigation_action_get_navigation_type(a) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
         webkit_navigation_action_get_mouse_button(a) == 1 && (mods & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) &&
         !(mods & (GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !new_window_click &&
-        (lib::is_page_uri(uri) || uri == "about:blank" || uri == "about:srcdoc")) {
+    // Frames too may load only the page's own files: the handler cannot tell which frame posts a
+    // message, and an about:blank navigation of the main view would leave the page.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !new_window_click && lib::is_page_uri(uri)) {
         webkit_policy_decision_use(d);
         return TRUE;
     }

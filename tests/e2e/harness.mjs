@@ -1,7 +1,7 @@
 // Drives the real application through WebKitWebDriver. Every wait is bounded.
 import { spawn, execFile } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtempSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -10,7 +10,8 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, '..', '..');
 const require = createRequire(path.join(repoRoot, 'ui', 'package.json'));
-const { Builder } = require('selenium-webdriver');
+const { Builder, Key } = require('selenium-webdriver');
+export { Key };
 
 export const buildDir = path.resolve(repoRoot, process.env.VRL_BUILD_DIR ?? 'build');
 export const binary = path.join(buildDir, 'vorlumen');
@@ -67,16 +68,46 @@ export function run(cmd, args, options = {}) {
   });
 }
 
+const openerSchemes = ['http', 'https', 'mailto', 'tel'];
+
+// The desktop's default program for web, mail and phone addresses, for this run only: it writes
+// every address it is given to a file, so no real browser starts and the tests see what was opened.
+function installFakeOpener(runDir, dataHome, configHome) {
+  const log = path.join(runDir, 'opened.txt');
+  const script = path.join(runDir, 'opener.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  const apps = path.join(dataHome, 'applications');
+  mkdirSync(apps, { recursive: true });
+  mkdirSync(configHome, { recursive: true });
+  writeFileSync(path.join(apps, 'vrl-e2e-opener.desktop'), [
+    '[Desktop Entry]', 'Type=Application', 'Name=e2e opener', `Exec="${script}" %u`, 'NoDisplay=true',
+    `MimeType=${openerSchemes.map((s) => `x-scheme-handler/${s};`).join('')}`, '',
+  ].join('\n'));
+  writeFileSync(path.join(configHome, 'mimeapps.list'), [
+    '[Default Applications]', ...openerSchemes.map((s) => `x-scheme-handler/${s}=vrl-e2e-opener.desktop`), '',
+  ].join('\n'));
+  return log;
+}
+
+/** The addresses handed to the default program so far, in order. */
+export function openedUris(app) {
+  return existsSync(app.openedLog) ? readFileSync(app.openedLog, 'utf8').split('\n').filter(Boolean) : [];
+}
+
 /** Starts the driver and a session on the application; returns what the tests need. */
 export async function startApp({ reuse } = {}) {
   const runDir = reuse?.runDir ?? mkdtempSync(path.join(os.tmpdir(), 'vrl-e2e-'));
   const dataHome = path.join(runDir, 'data');
   mkdirSync(dataHome, { recursive: true });
+  const configHome = path.join(runDir, 'config');
+  const openedLog = installFakeOpener(runDir, dataHome, configHome);
   const appId = reuse?.appId ?? `org.vorlumen.Vorlumen.e2e${process.pid}`;
   const env = {
     ...process.env,
     XDG_DATA_HOME: dataHome,
     XDG_CACHE_HOME: path.join(runDir, 'cache'),
+    XDG_CONFIG_HOME: configHome,
     VRL_APP_ID: appId,
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     NO_AT_BRIDGE: '1',
@@ -109,6 +140,7 @@ export async function startApp({ reuse } = {}) {
     env,
     runDir,
     appId,
+    openedLog,
     driverLog: () => driverLog,
     async stop() {
       try {

@@ -1,11 +1,12 @@
 // End-to-end: the real window, its page, the bridge, the menu and the single-instance hand-over.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, existsSync, statSync, readFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync, existsSync, statSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import {
   startApp, invoke, invokeCounting, record, waitForEvents, events, run, sleep, binary, artifactsDir,
-  pressKeys, screenshot, windowId,
+  pressKeys, screenshot, windowId, openedUris, Key,
 } from './harness.mjs';
 
 let app;
@@ -18,7 +19,9 @@ before(async () => {
 }, { timeout: 60000 });
 
 after(async () => {
+  const runDir = app?.runDir;
   if (app) await app.stop();
+  if (runDir) rmSync(runDir, { recursive: true, force: true });
 }, { timeout: 30000 });
 
 test('ping answers pong through the bridge; unknown names are not found', { timeout: 20000 }, async () => {
@@ -63,6 +66,68 @@ test('the page is served from the executable with its policy; the view stays on 
   await sleep(500);
   assert.equal(await app.session.executeScript('return location.href + " " + window.__vrlStay'), 'app://localhost/index.html 1');
   assert.deepEqual(await invoke(app, 'ping'), { ok: true, value: 'pong' });
+});
+
+test('links for a new window go to the default program; nothing else leaves the page', { timeout: 40000 }, async () => {
+  // A foreign origin that must never be asked for anything.
+  const hits = [];
+  const server = http.createServer((req, res) => {
+    hits.push(req.url);
+    res.end('<p>foreign</p>');
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const foreign = `http://127.0.0.1:${server.address().port}`;
+  try {
+    await app.session.executeScript(`
+      const box = document.createElement('div');
+      box.id = 'e2e-links';
+      for (const [id, href, target] of arguments[0]) {
+        const a = document.createElement('a');
+        a.id = id;
+        a.href = href;
+        a.textContent = id;
+        a.style.display = 'block';
+        if (target) a.target = target;
+        box.appendChild(a);
+      }
+      document.body.prepend(box);`, [
+      ['new-https', 'https://example.test/new?a=1', '_blank'],
+      ['new-mailto', 'mailto:info@example.test', '_blank'],
+      ['new-tel', 'tel:+41000000', '_blank'],
+      ['new-file', 'file:///etc/passwd', '_blank'],
+      ['same-window', `${foreign}/plain`],
+      ['ctrl-click', 'http://example.test/ctrl'],
+    ]);
+    for (const id of ['new-https', 'new-mailto', 'new-tel', 'new-file', 'same-window']) {
+      await app.session.findElement({ id }).click();
+    }
+    await app.session.actions().keyDown(Key.CONTROL).click(await app.session.findElement({ id: 'ctrl-click' })).keyUp(Key.CONTROL).perform();
+    // A frame of another origin, a frame of text, a window opened by script, the main view to about:blank.
+    await app.session.executeScript(`
+      const [foreign] = arguments;
+      const frame = document.createElement('iframe');
+      frame.src = foreign + '/frame';
+      document.body.appendChild(frame);
+      const text = document.createElement('iframe');
+      text.id = 'e2e-srcdoc';
+      text.srcdoc = '<p id="inside">inside</p>';
+      document.body.appendChild(text);
+      window.open(foreign + '/popup');
+      location.href = 'about:blank';`, foreign);
+    const expected = ['http://example.test/ctrl', 'https://example.test/new?a=1', 'mailto:info@example.test', 'tel:+41000000'];
+    for (let i = 0; i < 50 && openedUris(app).length < expected.length; i++) await sleep(100);
+    await sleep(500);
+    assert.deepEqual(openedUris(app).sort(), expected);
+    assert.deepEqual(hits, [], 'the foreign origin was asked');
+    assert.equal(await app.session.executeScript('return location.href'), 'app://localhost/index.html');
+    assert.equal(await app.session.executeScript(
+      'return document.getElementById("e2e-srcdoc").contentDocument?.getElementById("inside") ?? null'), null);
+    assert.equal((await app.session.getAllWindowHandles()).length, 1);
+    assert.deepEqual(await invoke(app, 'ping'), { ok: true, value: 'pong' });
+  } finally {
+    server.close();
+    await app.session.executeScript('document.getElementById("e2e-links")?.remove(); document.querySelectorAll("iframe").forEach((f) => f.remove());');
+  }
 });
 
 test('full screen is toggled natively and sends no event', { timeout: 30000 }, async () => {
@@ -182,6 +247,11 @@ test('an accelerator reaches the page as exactly one menu-action and not as a pa
   await waitForEvents(app, 'menu-action', 2, 10000);
   await sleep(300);
   assert.deepEqual(await events(app, 'menu-action'), ['settings', 'toggle_grid']);
+  // Neither Ctrl+R nor F5 reloads the page: the field added above is still there.
+  await pressKeys(['F5']);
+  await sleep(500);
+  assert.equal(await app.session.executeScript('return document.getElementById("e2e-text")?.value ?? null'), 'ab');
+  assert.deepEqual(await events(app, 'menu-action'), ['settings', 'toggle_grid']);
   await app.session.executeScript('document.getElementById("e2e-text").remove()');
 });
 
@@ -192,7 +262,19 @@ test('the window with its menu open, in German and in English', { timeout: 60000
   await sleep(400);
   await screenshot(path.join(artifactsDir, 'menu-de.png'));
   await pressKeys(['Escape', 'Escape']);
+  // Help items open the help site in the default browser, the guide in the menu's language.
+  const openedBefore = openedUris(app).length;
+  const chooseHelp = async (downs) => {
+    const count = openedUris(app).length;
+    await pressKeys(['F10', 'Left', ...Array(downs).fill('Down'), 'Return']);
+    for (let i = 0; i < 50 && openedUris(app).length === count; i++) await sleep(100);
+  };
+  await chooseHelp(1);
   assert.deepEqual(await invoke(app, 'set_menu_language', { lang: 'en' }), { ok: true, value: null });
+  await chooseHelp(1);
+  await chooseHelp(2);
+  assert.deepEqual(openedUris(app).slice(openedBefore),
+    ['https://127.0.0.1:9/anleitung.html', 'https://127.0.0.1:9/en/guide.html', 'https://127.0.0.1:9/hilfe.html']);
   assert.deepEqual(await invoke(app, 'sync_menu_check', { id: 'grid_in_13', checked: true }), { ok: true, value: null });
   // The view menu with the grid sizes open.
   await pressKeys(['F10', 'Right', 'Right', ...Array(8).fill('Down'), 'Right']);
