@@ -1,5 +1,5 @@
-// Every registered command must match its published row: argument keys in reading order, how
-// it runs and its worker text. Commands of families not built yet are simply absent.
+// Every published command is registered once and matches its row: argument keys in reading order,
+// how it runs and its worker text.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -118,9 +118,6 @@ TEST(CommandRows, EveryRegisteredCommandMatchesItsPublishedRow) {
         EXPECT_EQ(def->panicked, it->second.panicked) << def->name;
         EXPECT_TRUE(static_cast<bool>(def->prepare)) << def->name;
     }
-    // This family's own commands are always there.
-    for (const char* name : {"ping", "get_app_info", "check_quality", "cancel_export", "load_image",
-                             "generate_thumbnail", "generate_filmstrip_thumbnail", "generate_source_preview",
-                             "calculate_panel_arrangement"})
-        EXPECT_NE(command_table().find(name), nullptr) << name;
+    EXPECT_EQ(command_table().all().size(), rows.size());
+    for (const auto& [name, row] : rows) EXPECT_NE(command_table().find(name), nullptr) << name << " is missing";
 }
