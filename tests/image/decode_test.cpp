@@ -4,9 +4,10 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "image/convert.hpp"
 #include "image/decode.hpp"
@@ -18,6 +19,30 @@
 using namespace vrl;
 using namespace vrl::image;
 using vrl::test::TempDir;
+
+namespace {
+
+// Peak resident memory of this process in KiB since the last reset_peak_memory(). Used instead
+// of a time limit to show that a bomb fails before its pixels are filled: a slow machine or
+// valgrind cannot make it fail, and a decoder that fills gigabytes always does.
+void reset_peak_memory() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+    f.flush();
+    ASSERT_TRUE(f) << "cannot reset the peak of /proc/self/status";
+}
+
+uint64_t peak_memory_kib() {
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+    ADD_FAILURE() << "no VmHWM in /proc/self/status";
+    return 0;
+}
+
+constexpr uint64_t kBombPeakKib = uint64_t{1} << 20;  // 1 GiB: the bombs below claim 4.8 GB
+
+}  // namespace
 
 TEST(FileExtension, FollowsTheLastDotOfTheFinalComponent) {
     struct Case {
@@ -159,11 +184,11 @@ TEST(LoadRgbImage, TruncatedAndBombFilesFailWithoutFiller) {
     };
     for (uint16_t side : {uint16_t{60000}, uint16_t{40000}}) {
         test::write_bytes(dir.file("bomb.jpg"), patch(side));
-        const auto t0 = std::chrono::steady_clock::now();
+        reset_peak_memory();
         auto b = load_rgb_image(dir.file("bomb.jpg"));
         EXPECT_FALSE(b.ok()) << side;
         // Failing at the end of the data, not after filling gigabytes.
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        EXPECT_LT(peak_memory_kib(), kBombPeakKib) << side;
     }
 
     auto png = test::make_png_spec({.width = 64, .height = 64, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
@@ -287,11 +312,11 @@ TEST(LoadRgbImage, PngBombIsRefusedBeforeAllocating) {
     };
     for (uint32_t side : {60000u, 40000u, 5000u}) {
         test::write_bytes(dir.file("bomb.png"), claim(side));
-        const auto t0 = std::chrono::steady_clock::now();
+        reset_peak_memory();
         auto r = load_rgb_image(dir.file("bomb.png"));
         ASSERT_FALSE(r.ok()) << side;
         EXPECT_NE(r.error().find("PNG decoding failed"), std::string::npos) << r.error();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << side;
+        EXPECT_LT(peak_memory_kib(), kBombPeakKib) << side;
     }
 }
 
