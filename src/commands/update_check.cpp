@@ -229,12 +229,39 @@ struct Transfer {
     std::string body;
     size_t limit = 0;
     bool too_large = false;
-    bool response_started = false;  // a status line arrived: later failures are reading the body
+    // The headers of the final response arrived: later failures are reading the body. A redirect
+    // that is followed is not that response; a failure on its way is still the request's.
+    bool response_started = false;
+    int status = 0;
+    bool location = false;
 };
 
+bool starts_with_nocase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
 size_t on_header(char* data, size_t size, size_t n, void* user) {
-    static_cast<Transfer*>(user)->response_started = true;
-    (void)data;
+    auto* t = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * n);
+    if (starts_with_nocase(line, "http/")) {
+        const size_t sp = line.find(' ');
+        t->status = 0;
+        for (size_t i = sp == std::string_view::npos ? line.size() : sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+            t->status = t->status * 10 + (line[i] - '0');
+        t->location = false;
+    } else if (starts_with_nocase(line, "location:")) {
+        t->location = true;
+    } else if (line == "\r\n" || line == "\n") {
+        // End of one header block: curl follows a 3xx that names a Location; 1xx are interim.
+        const bool followed = t->status >= 300 && t->status < 400 && t->location;
+        if (t->status >= 200 && !followed) t->response_started = true;
+    }
     return size * n;
 }
 
@@ -276,7 +303,7 @@ Result<std::string> check_for_updates(const FetchOptions& options) {
     set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
     set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
     set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L));
+    set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!options.ca_file.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str()));

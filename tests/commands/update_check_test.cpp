@@ -265,6 +265,17 @@ TEST(UpdateCheckLoopback, AnErrorPageIsAParseErrorWhateverItsStatus) {
     EXPECT_TRUE(starts_with(r.error(), "Parse error: ")) << r.error();
 }
 
+TEST(UpdateCheckLoopback, ARedirectThatLeadsNowhereIsANetworkError) {
+    // The redirect's headers are not the answer: the request fails on its way to the feed.
+    TestCert cert;
+    TlsServer server(cert, Behaviour::Answer,
+                     "HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:9/version.json\r\nContent-Length: 0\r\n"
+                     "Connection: close\r\n\r\n");
+    auto r = check_for_updates({server.url(), 2000, 5000, 1 << 20, cert.cert_path});
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(starts_with(r.error(), "Network error: ")) << r.error();
+}
+
 TEST(UpdateCheckLoopback, ABodyOverTheCapIsRefused) {
     TestCert cert;
     TlsServer server(cert, Behaviour::Answer, http_response("200 OK", std::string(5000, ' ') + kFeed));
