@@ -25,12 +25,17 @@ std::vector<std::string> checked_ids(const MenuTree& t) {
     return out;
 }
 
-const MenuNode* find_id(const MenuTree& t, const std::string& id) {
-    const MenuNode* hit = nullptr;
-    walk(t, [&](const MenuNode& n) {
-        if (!hit && n.id == id) hit = &n;
-    });
-    return hit;
+const char* standard_name(StandardItem s) {
+    switch (s) {
+        case StandardItem::Cut: return "cut";
+        case StandardItem::Copy: return "copy";
+        case StandardItem::Paste: return "paste";
+        case StandardItem::SelectAll: return "select-all";
+        case StandardItem::Minimize: return "minimize";
+        case StandardItem::Maximize: return "maximize";
+        case StandardItem::Quit: return "quit";
+    }
+    return "?";
 }
 
 // One line per entry: the whole tree as text, so a table compares at a glance.
@@ -41,7 +46,7 @@ std::string outline(const MenuTree& t, int depth = 0) {
         switch (n.kind) {
             case MenuKind::Separator: out += "---"; break;
             case MenuKind::Submenu: out += "[" + n.text + "]"; break;
-            case MenuKind::Standard: out += "std:" + n.text; break;
+            case MenuKind::Standard: out += std::string("std-") + standard_name(n.standard) + ":" + n.text; break;
             case MenuKind::Check: out += (n.checked ? "[x] " : "[ ] ") + n.id + " " + n.text; break;
             case MenuKind::Item: out += n.id + " " + n.text; break;
         }
@@ -66,15 +71,15 @@ TEST(Menu, GermanTreeHasEveryEntryInOrder) {
         "  ---\n"
         "  settings Einstellungen… <CmdOrCtrl+,>\n"
         "  ---\n"
-        "  std:Vorlumen beenden\n"
+        "  std-quit:Vorlumen beenden\n"
         "[Bearbeiten]\n"
         "  undo Widerrufen <CmdOrCtrl+Z>\n"
         "  redo Wiederholen <CmdOrCtrl+Shift+Z>\n"
         "  ---\n"
-        "  std:Ausschneiden <CmdOrCtrl+X>\n"
-        "  std:Kopieren <CmdOrCtrl+C>\n"
-        "  std:Einfügen <CmdOrCtrl+V>\n"
-        "  std:Alles auswählen <CmdOrCtrl+A>\n"
+        "  std-cut:Ausschneiden <CmdOrCtrl+X>\n"
+        "  std-copy:Kopieren <CmdOrCtrl+C>\n"
+        "  std-paste:Einfügen <CmdOrCtrl+V>\n"
+        "  std-select-all:Alles auswählen <CmdOrCtrl+A>\n"
         "[Ansicht]\n"
         "  mode_single Einzelbild <CmdOrCtrl+1>\n"
         "  mode_multipanel Mehrteilig <CmdOrCtrl+2>\n"
@@ -103,8 +108,8 @@ TEST(Menu, GermanTreeHasEveryEntryInOrder) {
         "  ---\n"
         "  toggle_sidebar Seitenleiste ein-/ausblenden <CmdOrCtrl+B>\n"
         "[Fenster]\n"
-        "  std:Minimieren\n"
-        "  std:Vergrössern\n"
+        "  std-minimize:Minimieren\n"
+        "  std-maximize:Vergrössern\n"
         "  ---\n"
         "  fullscreen Vollbild <CmdOrCtrl+Shift+F>\n"
         "[Hilfe]\n"
@@ -119,31 +124,66 @@ TEST(Menu, GermanTreeHasEveryEntryInOrder) {
 }
 
 TEST(Menu, EnglishOnlyForExactlyEn) {
-    const MenuTree en = build_localized_menu("en");
-    std::vector<std::string> tops;
-    for (const MenuNode& n : en) tops.push_back(n.text);
-    EXPECT_EQ(tops, (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
-    const std::vector<std::pair<std::string, std::string>> texts{
-        {"open_image", "Open Images…"}, {"remove_image", "Remove Image"}, {"clear_all", "Remove All Images"},
-        {"export", "Export"}, {"settings", "Settings…"}, {"undo", "Undo"}, {"redo", "Redo"},
-        {"mode_single", "Single Image"}, {"mode_multipanel", "Multi-Panel"}, {"mode_collage", "Collage"},
-        {"view_source", "Source Image"}, {"view_print", "Print Preview"}, {"view_assembly", "Assembly"},
-        {"toggle_grid", "Show Grid"}, {"snap_grid", "Snap to Grid"}, {"snap_edges", "Snap to Edges"},
-        {"toggle_sidebar", "Toggle Sidebar"}, {"fullscreen", "Fullscreen"}, {"help_guide", "User Guide"},
-        {"help_faq", "Help & FAQ"}, {"help_website", "Website"}, {"about", "About Vorlumen"},
-        {"grid_in_13", "\u00BD\u2033 (12.7 mm)"},
-    };
-    for (const auto& [id, text] : texts) {
-        const MenuNode* n = find_id(en, id);
-        ASSERT_NE(n, nullptr) << id;
-        EXPECT_EQ(n->text, text) << id;
-    }
-    EXPECT_EQ(en[2].children[9].text, "Grid Size");
-    EXPECT_EQ(en[0].children.back().text, "Quit Vorlumen");
-    EXPECT_EQ(en[3].children[0].text, "Minimize");
-    EXPECT_EQ(en[3].children[1].text, "Maximize");
-    // The English menu differs from the German one only in its texts.
-    EXPECT_NE(outline(en), outline(build_app_menu()));
+    const std::string expected =
+        "[File]\n"
+        "  open_image Open Images\u2026 <CmdOrCtrl+O>\n"
+        "  ---\n"
+        "  remove_image Remove Image <Backspace>\n"
+        "  clear_all Remove All Images <CmdOrCtrl+D>\n"
+        "  ---\n"
+        "  export Export <CmdOrCtrl+E>\n"
+        "  ---\n"
+        "  settings Settings\u2026 <CmdOrCtrl+,>\n"
+        "  ---\n"
+        "  std-quit:Quit Vorlumen\n"
+        "[Edit]\n"
+        "  undo Undo <CmdOrCtrl+Z>\n"
+        "  redo Redo <CmdOrCtrl+Shift+Z>\n"
+        "  ---\n"
+        "  std-cut:Cut <CmdOrCtrl+X>\n"
+        "  std-copy:Copy <CmdOrCtrl+C>\n"
+        "  std-paste:Paste <CmdOrCtrl+V>\n"
+        "  std-select-all:Select All <CmdOrCtrl+A>\n"
+        "[View]\n"
+        "  mode_single Single Image <CmdOrCtrl+1>\n"
+        "  mode_multipanel Multi-Panel <CmdOrCtrl+2>\n"
+        "  mode_collage Collage <CmdOrCtrl+3>\n"
+        "  ---\n"
+        "  view_source Source Image <CmdOrCtrl+8>\n"
+        "  view_print Print Preview <CmdOrCtrl+9>\n"
+        "  view_assembly Assembly <CmdOrCtrl+0>\n"
+        "  ---\n"
+        "  [ ] toggle_grid Show Grid <CmdOrCtrl+R>\n"
+        "  [Grid Size]\n"
+        "    [ ] grid_1 1 mm\n"
+        "    [ ] grid_2 2 mm\n"
+        "    [x] grid_5 5 mm\n"
+        "    [ ] grid_10 10 mm\n"
+        "    [ ] grid_20 20 mm\n"
+        "    [ ] grid_50 50 mm\n"
+        "    ---\n"
+        "    [ ] grid_in_3 \u215B\u2033 (3.2 mm)\n"
+        "    [ ] grid_in_6 \u00BC\u2033 (6.4 mm)\n"
+        "    [ ] grid_in_13 \u00BD\u2033 (12.7 mm)\n"
+        "    [ ] grid_in_25 1\u2033 (25.4 mm)\n"
+        "    [ ] grid_in_51 2\u2033 (50.8 mm)\n"
+        "  [x] snap_grid Snap to Grid <CmdOrCtrl+Alt+G>\n"
+        "  [x] snap_edges Snap to Edges <CmdOrCtrl+U>\n"
+        "  ---\n"
+        "  toggle_sidebar Toggle Sidebar <CmdOrCtrl+B>\n"
+        "[Window]\n"
+        "  std-minimize:Minimize\n"
+        "  std-maximize:Maximize\n"
+        "  ---\n"
+        "  fullscreen Fullscreen <CmdOrCtrl+Shift+F>\n"
+        "[Help]\n"
+        "  help_guide User Guide\n"
+        "  help_faq Help & FAQ\n"
+        "  ---\n"
+        "  help_website Website\n"
+        "  ---\n"
+        "  about About Vorlumen\n";
+    EXPECT_EQ(outline(build_localized_menu("en")), expected);
 
     for (const char* other : {"EN", "de", "", "fr", "en "}) EXPECT_EQ(outline(build_localized_menu(other)), outline(build_app_menu())) << other;
 }
