@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "image/path_text.hpp"
+
 namespace vrl::lib {
 namespace fs = std::filesystem;
 
@@ -65,21 +67,7 @@ std::optional<std::string> extension_of(const std::string& path) {
 
 }  // namespace
 
-std::string to_utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t n = utf8_seq_len(bytes, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(bytes.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
+std::string to_utf8_lossy(std::string_view bytes) { return image::utf8_lossy(bytes); }
 
 std::optional<std::string> accept_open_file_arg(std::string_view arg, std::string_view cwd) {
     if (arg.empty()) return std::nullopt;
