@@ -48,6 +48,16 @@ inline uint16_t read_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] 
 
 }  // namespace
 
+Result<std::pair<uint32_t, uint32_t>> heif_primary_size(const std::string& path) {
+    ContextPtr ctx;
+    auto handle = open_primary(path, ctx);
+    if (!handle) return std::move(handle).take_error();
+    const int w = heif_image_handle_get_width(handle->get());
+    const int h = heif_image_handle_get_height(handle->get());
+    if (w <= 0 || h <= 0) return err("HEIF image has no image size");
+    return std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+}
+
 Result<DecodedImage> decode_heif_primary(const std::string& path) {
     ContextPtr ctx;
     auto handle = open_primary(path, ctx);

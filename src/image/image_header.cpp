@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "image/buffered_file.hpp"
+#include "image/heif_decode.hpp"
 
 namespace vrl::image {
 namespace {
@@ -110,12 +111,19 @@ Result<ImageSize> read_image_size(const std::string& path, ImageFormat by_extens
                         std::memcmp(head, "II+\0", 4) == 0 || std::memcmp(head, "MM\0+", 4) == 0))
         fmt_ = ImageFormat::Tiff;
     else if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) fmt_ = ImageFormat::WebP;
+    else if (n >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) fmt_ = ImageFormat::Heic;
     switch (fmt_) {
         case ImageFormat::Jpeg: return jpeg_size(f);
         case ImageFormat::Png: return png_size(f);
         case ImageFormat::WebP: return webp_size(f);
         case ImageFormat::Tiff: f.close(); return tiff_size(path);
-        case ImageFormat::Heic: return err("HEIC files are read through their converted JPEG");
+        case ImageFormat::Heic: {
+            // The shown size, as the converted JPEG and load_image have it.
+            f.close();
+            auto size = heif_primary_size(path);
+            if (!size) return std::move(size).take_error();
+            return ImageSize{size->first, size->second};
+        }
     }
     return err("unknown image format");
 }

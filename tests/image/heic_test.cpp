@@ -15,6 +15,9 @@
 #include "image/exif_reader.hpp"
 #include "image/heic_convert.hpp"
 #include "image/heif_decode.hpp"
+#include "image/image_header.hpp"
+#include "commands/multi_panel.hpp"
+#include "model/json.hpp"
 #include "image/intake_fixtures.hpp"
 
 namespace vrl::image {
@@ -85,6 +88,34 @@ TEST_F(HeicEnv, DecodeAppliesTransformsAndKeepsPixels) {
     test::write_bytes(src_->file("bad.heic"), Bytes{0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'});
     EXPECT_FALSE(decode_heif_primary(src_->file("bad.heic")));
     EXPECT_FALSE(decode_heif_primary(src_->file("missing.heic")));
+}
+
+// Rectangles of panels and crops are in the pixels load_image reports for a HEIC (the shown,
+// transformed size); the header size of the HEIC itself must be that size too.
+TEST_F(HeicEnv, HeaderSizeIsTheShownSizeSoViewsScaleLikeTheirJpeg) {
+    const std::string p = src_->file("tall.heic");
+    test::write_heic(p, 1400, 600, {}, 6);  // shown 600 x 1400, more than a preview's 1000
+    for (ImageFormat by_ext : {ImageFormat::Heic, ImageFormat::Jpeg}) {
+        auto size = read_image_size(p, by_ext);
+        ASSERT_TRUE(size) << size.error();
+        EXPECT_EQ(size->width, 600u);
+        EXPECT_EQ(size->height, 1400u);
+    }
+    auto jpeg = convert_heic_to_jpeg(p);
+    ASSERT_TRUE(jpeg) << jpeg.error();
+
+    commands::AssemblyViewArgs a;
+    a.canvas_config = *model::from_json<model::CanvasConfig>(
+        R"({"widthMm":300,"heightMm":500,"frameDepthMm":20,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300})");
+    a.multi_panel_config.panels = {{0, 300, 500}, {1, 300, 500}};
+    a.panel_rects = {{0, 0, 200, 300, 500}, {1, 300, 700, 300, 500}};
+    a.image_path = p;
+    auto from_heic = commands::prepare_assembly_view_impl(a);
+    a.image_path = *jpeg;
+    auto from_jpeg = commands::prepare_assembly_view_impl(a);
+    ASSERT_TRUE(from_heic) << from_heic.error();
+    ASSERT_TRUE(from_jpeg) << from_jpeg.error();
+    EXPECT_EQ(from_heic->preview_data_url, from_jpeg->preview_data_url);
 }
 
 // A 10-bit HEIC with alpha: samples come back stretched to the full 16-bit range.
