@@ -10,15 +10,12 @@
 #include <tbb/parallel_for.h>
 
 #include "commands/export_timer.hpp"
+#include "commands/print_file.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
-#include "image/encode.hpp"
 #include "image/image_limits.hpp"
 #include "image/order_metadata.hpp"
-#include "image/pdf_writer.hpp"
 #include "image/resize.hpp"
-#include "image/tiff_writer.hpp"
-#include "model/atomic_file.hpp"
 #include "model/numeric.hpp"
 #include "processing/average_wrap.hpp"
 #include "processing/edge_label.hpp"
@@ -46,12 +43,6 @@ bool cancelled(const ExportRequest& r) { return r.cancel && r.cancel->load(); }
 
 void report(const ExportRequest& r, uint32_t step, std::string_view label) {
     if (r.progress) r.progress(step, std::string(label));
-}
-
-std::optional<uint64_t> file_size_of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return static_cast<uint64_t>(st.st_size);
 }
 
 int hex_digit(char c) {
@@ -238,37 +229,6 @@ std::optional<std::string> check_output_is_not_source(const std::string& output_
     return std::nullopt;
 }
 
-SheetWriteResult write_sheet(const std::string& path, const RgbImage& sheet, uint32_t dpi,
-                             const std::optional<std::vector<uint8_t>>& profile, const model::ExportConfig& config) {
-    SheetWriteResult out;
-    auto failed = [&](std::string why) {
-        out.error = ExportError::write_failed(std::move(why));
-        return out;
-    };
-    switch (config.format) {
-        case model::ExportFormat::Pdf:
-            if (Status st = image::write_pdf(path, sheet, dpi); !st) return failed(st.error());
-            out.format = "PDF";
-            break;
-        case model::ExportFormat::Jpeg: {
-            if (dpi > 65535) return failed(jpeg_density_refusal(dpi));
-            auto bytes = image::encode_jpeg(sheet, config.jpeg_quality);
-            if (!bytes) return failed(bytes.error());
-            icc::set_jpeg_dpi(*bytes, static_cast<uint16_t>(dpi));
-            std::vector<uint8_t> jpeg = profile ? icc::embed_icc_in_jpeg(*bytes, *profile) : std::move(*bytes);
-            if (Status st = write_file_atomic(path, jpeg); !st) return failed(st.error());
-            out.format = "JPEG";
-            break;
-        }
-        case model::ExportFormat::Tiff:
-            if (Status st = image::write_tiff(path, sheet, dpi, profile, config.tiff_compression); !st)
-                return failed(st.error());
-            out.format = "TIFF";
-            break;
-    }
-    return out;
-}
-
 // ---- the pipeline ----
 
 ExportImplResult export_impl(const ExportRequest& r) {
@@ -374,24 +334,18 @@ ExportImplResult export_impl(const ExportRequest& r) {
     report(r, 4, kStepWriteLabel);
     if (cancelled(r)) return fail(ExportError::cancelled());
 
-    // 18. C9
-    auto written = write_sheet(r.output_path, sheet, dpi, profile, r.export_config);
-    if (!written.ok()) return fail(*written.error);
+    // 18. C9, 20.
+    auto written = write_print_file(r.output_path, sheet, dpi, r.export_config, profile);
+    if (!written) return fail(ExportError::write_failed(written.error()));
 
     // 19.
     timer.mark("encode");
     report(r, 5, kStepDoneLabel);
 
-    // 20., 21.
-    model::ExportResult result;
-    result.output_path = r.output_path;
-    result.width_px = sheet.width;
-    result.height_px = sheet.height;
-    result.file_size_bytes = file_size_of(r.output_path).value_or(0);
-    result.format = *written.format;
+    // 21.
     timer.finish();
     ExportImplResult out;
-    out.result = std::move(result);
+    out.result = std::move(written).value();
     return out;
 }
 

@@ -114,15 +114,6 @@ image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wra
 image::RgbImage add_back_margin(const image::RgbImage& picture, uint32_t back_margin_px);
 // C7: a quarter turn clockwise; old (x, y) lands at (H' - 1 - y, x).
 image::RgbImage quarter_turn_clockwise(const image::RgbImage& sheet);
-// C9: writes the sheet by the export format (TIFF, JPEG with density and the source's profile,
-// or PDF); the format name on success, the write-failure error otherwise.
-struct SheetWriteResult {
-    std::optional<std::string> format;  // "TIFF", "JPEG" or "PDF"
-    std::optional<model::ExportError> error;
-    bool ok() const { return format.has_value(); }
-};
-SheetWriteResult write_sheet(const std::string& path, const image::RgbImage& sheet, uint32_t dpi,
-                             const std::optional<std::vector<uint8_t>>& profile, const model::ExportConfig& config);
 // C6's two texts: "600 x 400 mm" (no decimals, ties to even) and "300 DPI".
 std::string edge_label_size_text(const model::CanvasConfig& canvas);
 std::string edge_label_resolution_text(uint32_t dpi);
