@@ -386,11 +386,9 @@ Result<DecodedImage> load_preview_source(const std::string& path) {
 }
 
 Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path) {
-    auto resolved = image::resolve_heic_path(path);
-    if (!resolved) return std::move(resolved).take_error();
-    auto decoded = route_of(*resolved) == Route::Jpeg ? decode_jpeg_for(*resolved, kSourcePreviewSize) : decode_full(*resolved);
+    auto decoded = load_preview_source(path);
     if (!decoded) return std::move(decoded).take_error();
-    const DecodedImage preview = image::fit_within(*decoded, kSourcePreviewSize);
+    const DecodedImage& preview = *decoded;
     const DecodedImage thumb = image::fit_within(preview, kThumbnailSize);
     auto preview_url = data_url(preview);
     if (!preview_url) return std::move(preview_url).take_error();
