@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <turbojpeg.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -266,8 +265,8 @@ json::Value to_json(const ImageInfo& i) {
 
 Result<ImageInfo> read_image_info(const std::string& path) {
     struct stat st {};
+    // Any stat failure counts as "not found"; the same call gives the file size.
     if (::stat(path.c_str(), &st) != 0) return ImageLoadError::file_not_found(path).error();
-    if (::stat(path.c_str(), &st) != 0) return ImageLoadError::metadata_failed(std::strerror(errno)).error();
 
     const std::string ext = lower_extension(path);
     const auto format = format_for_extension(ext);
