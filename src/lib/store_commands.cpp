@@ -36,93 +36,78 @@ CommandDef no_args(std::string name, RunKind kind, F body) {
     return {std::move(name), {}, kind, {}, [body](CommandCall&) -> Result<Job> { return Job(body); }};
 }
 
+// A command with one required argument handed to one store call.
+template <class T, class F>
+CommandDef one_arg(std::string name, std::string key, RunKind kind, F body) {
+    return {std::move(name), {key}, kind, {}, [key, body](CommandCall& c) -> Result<Job> {
+                VRL_ARG(value, c.arg<T>(key));
+                return Job([body, value = std::move(value)] { return body(value); });
+            }};
+}
+
 }  // namespace
 
 void register_store_commands(CommandTable& t) {
+    using model::AppSettings;
+    using model::CalibrationProfile;
+    using model::CollageTemplate;
+    using model::LogoProfile;
+    using model::Preset;
+    using std::string;
+
     // Settings and recent files: at once.
     t.add(no_args("load_settings", RunKind::AtOnce, [] { return compact_or_error(store::load_settings()); }));
-    t.add({"save_settings", {"settings"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto s = c.arg<model::AppSettings>("settings");
-               if (!s) return std::move(s).take_error();
-               return Job([s = std::move(s).value()] { return null_or_error(store::save_settings(s)); });
-           }});
-    t.add({"add_recent_file", {"filePath"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto p = c.arg<std::string>("filePath");
-               if (!p) return std::move(p).take_error();
-               return Job([p = std::move(p).value()] { return strings_or_error(store::add_recent_file(p)); });
-           }});
+    t.add(one_arg<AppSettings>("save_settings", "settings", RunKind::AtOnce,
+                               [](const AppSettings& s) { return null_or_error(store::save_settings(s)); }));
+    t.add(one_arg<string>("add_recent_file", "filePath", RunKind::AtOnce,
+                          [](const string& p) { return strings_or_error(store::add_recent_file(p)); }));
     t.add(no_args("get_recent_files", RunKind::AtOnce, [] { return strings_or_error(store::get_recent_files()); }));
 
     // Presets: at once.
     t.add(no_args("list_presets", RunKind::AtOnce, [] { return compact_or_error(store::load_all_presets()); }));
-    t.add({"save_preset", {"preset"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto p = c.arg<model::Preset>("preset");
-               if (!p) return std::move(p).take_error();
-               return Job([p = std::move(p).value()] { return null_or_error(store::save_preset(p)); });
-           }});
-    t.add({"delete_preset", {"presetId"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto id = c.arg<std::string>("presetId");
-               if (!id) return std::move(id).take_error();
-               return Job([id = std::move(id).value()] { return null_or_error(store::delete_preset(id)); });
-           }});
+    t.add(one_arg<Preset>("save_preset", "preset", RunKind::AtOnce,
+                          [](const Preset& p) { return null_or_error(store::save_preset(p)); }));
+    t.add(one_arg<string>("delete_preset", "presetId", RunKind::AtOnce,
+                          [](const string& id) { return null_or_error(store::delete_preset(id)); }));
 
     // Collage templates: tasks on the runtime.
     t.add(no_args("list_collage_templates", RunKind::Task,
                   [] { return compact_or_error(store::list_collage_templates()); }));
-    t.add({"save_collage_template", {"template"}, RunKind::Task, {}, [](CommandCall& c) -> Result<Job> {
-               auto tpl = c.arg<model::CollageTemplate>("template");
-               if (!tpl) return std::move(tpl).take_error();
-               return Job([tpl = std::move(tpl).value()] { return null_or_error(store::save_collage_template(tpl)); });
-           }});
-    t.add({"delete_collage_template", {"templateId"}, RunKind::Task, {}, [](CommandCall& c) -> Result<Job> {
-               auto id = c.arg<std::string>("templateId");
-               if (!id) return std::move(id).take_error();
-               return Job([id = std::move(id).value()] { return null_or_error(store::delete_collage_template(id)); });
-           }});
+    t.add(one_arg<CollageTemplate>("save_collage_template", "template", RunKind::Task, [](const CollageTemplate& tpl) {
+        return null_or_error(store::save_collage_template(tpl));
+    }));
+    t.add(one_arg<string>("delete_collage_template", "templateId", RunKind::Task,
+                          [](const string& id) { return null_or_error(store::delete_collage_template(id)); }));
 
     // Logos: the upload on a worker thread of its own, the rest at once.
     t.add({"upload_logo", {"sourcePath", "name"}, RunKind::Worker, "Upload thread panicked",
            [](CommandCall& c) -> Result<Job> {
-               auto src = c.arg<std::string>("sourcePath");
-               if (!src) return std::move(src).take_error();
-               auto name = c.arg<std::string>("name");
-               if (!name) return std::move(name).take_error();
-               return Job([src = std::move(src).value(), name = std::move(name).value()] {
+               VRL_ARG(src, c.arg<string>("sourcePath"));
+               VRL_ARG(name, c.arg<string>("name"));
+               return Job([src = std::move(src), name = std::move(name)] {
                    return compact_or_error(store::upload_logo_impl(src, name));
                });
            }});
-    t.add({"update_logo", {"profile"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto p = c.arg<model::LogoProfile>("profile");
-               if (!p) return std::move(p).take_error();
-               return Job([p = std::move(p).value()] { return null_or_error(store::update_logo(p)); });
-           }});
-    t.add({"delete_logo", {"logoId"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto id = c.arg<std::string>("logoId");
-               if (!id) return std::move(id).take_error();
-               return Job([id = std::move(id).value()] { return null_or_error(store::delete_logo(id)); });
-           }});
+    t.add(one_arg<LogoProfile>("update_logo", "profile", RunKind::AtOnce,
+                               [](const LogoProfile& p) { return null_or_error(store::update_logo(p)); }));
+    t.add(one_arg<string>("delete_logo", "logoId", RunKind::AtOnce,
+                          [](const string& id) { return null_or_error(store::delete_logo(id)); }));
     t.add(no_args("list_logos", RunKind::AtOnce, [] { return compact_or_error(store::list_logos()); }));
 
     // Calibration profiles: at once.
     t.add(no_args("list_calibration_profiles", RunKind::AtOnce,
                   [] { return compact_or_error(store::list_calibration_profiles()); }));
-    t.add({"save_calibration_profile", {"profile"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto p = c.arg<model::CalibrationProfile>("profile");
-               if (!p) return std::move(p).take_error();
-               return Job([p = std::move(p).value()] { return compact_or_error(store::save_calibration_profile(p)); });
-           }});
-    t.add({"delete_calibration_profile", {"id"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               auto id = c.arg<std::string>("id");
-               if (!id) return std::move(id).take_error();
-               return Job([id = std::move(id).value()] { return null_or_error(store::delete_calibration_profile(id)); });
-           }});
+    t.add(one_arg<CalibrationProfile>("save_calibration_profile", "profile", RunKind::AtOnce,
+                                      [](const CalibrationProfile& p) {
+                                          return compact_or_error(store::save_calibration_profile(p));
+                                      }));
+    t.add(one_arg<string>("delete_calibration_profile", "id", RunKind::AtOnce,
+                          [](const string& id) { return null_or_error(store::delete_calibration_profile(id)); }));
     t.add({"set_calibration_profile_orientation", {"id", "orientation"}, RunKind::AtOnce, {},
            [](CommandCall& c) -> Result<Job> {
-               auto id = c.arg<std::string>("id");
-               if (!id) return std::move(id).take_error();
-               auto o = c.opt<model::PrintOrientation>("orientation");
-               if (!o) return std::move(o).take_error();
-               return Job([id = std::move(id).value(), o = *o] {
+               VRL_ARG(id, c.arg<string>("id"));
+               VRL_ARG(o, c.opt<model::PrintOrientation>("orientation"));
+               return Job([id = std::move(id), o] {
                    return compact_or_error(store::set_calibration_profile_orientation(id, o));
                });
            }});
