@@ -86,14 +86,9 @@ Result<std::vector<std::string>> add_recent_file(const std::string& file_path) {
 }
 
 Result<std::vector<std::string>> get_recent_files() {
-    auto path = settings_path();
-    if (!path) return std::move(path).take_error();
-    auto text = read_store_text(*path);
-    if (!text) return err("Read failed: " + text.error());
-    if (!text->exists) return std::vector<std::string>{};
-    auto parsed = app_settings_from_json(text->text);
-    if (!parsed) return std::vector<std::string>{};
-    return std::move(parsed->recent_files);
+    auto s = read_settings_or_default();  // the defaults hold no recent files
+    if (!s) return std::move(s).take_error();
+    return std::move(s->recent_files);
 }
 
 }  // namespace vrl::store
