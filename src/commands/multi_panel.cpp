@@ -72,6 +72,23 @@ struct PanelSheetSpec {
     std::string output_path;
 };
 
+// The fields every panel of one export shares; each panel then sets its size, part and path.
+PanelSheetSpec shared_panel_spec(const model::CanvasConfig& canvas, const model::ExportConfig& export_config,
+                                 const model::MarkerConfig& markers, const model::EdgeLabelConfig& label,
+                                 const std::string& image_path, std::optional<uint32_t> feather,
+                                 const PanelExportFactors& factors, const std::optional<icc::Profile>& profile) {
+    PanelSheetSpec s;
+    s.canvas = canvas;
+    s.export_config = &export_config;
+    s.markers = &markers;
+    s.label = &label;
+    s.file_name = display_name(image_path);
+    s.feather = feather.value_or(3);
+    s.factors = factors;
+    s.profile = &profile;
+    return s;
+}
+
 // A copy of the rectangle, which must lie inside the image.
 image::RgbImage crop_rgb(const image::RgbImage& src, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     image::RgbImage out(w, h);
@@ -156,19 +173,13 @@ PanelExportOutcome export_triptych_impl(const TriptychArgs& a, const PanelExport
     const std::string stem = file_stem_or_output(a.image_path);
     const std::string ext(extension_for(a.export_config.format));
 
+    const PanelSheetSpec shared = shared_panel_spec(a.config, a.export_config, a.marker_config, label, a.image_path,
+                                                    a.feather, factors, profile);
     for (size_t i = 0; i < n; ++i) {
-        PanelSheetSpec s;
-        s.canvas = a.config;
+        PanelSheetSpec s = shared;
         s.canvas.width_mm = rects[i].width_mm;
         s.canvas.height_mm = rects[i].height_mm;
-        s.export_config = &a.export_config;
-        s.markers = &a.marker_config;
-        s.label = &label;
-        s.file_name = display_name(a.image_path);
         s.part = part_text(i, n);
-        s.feather = a.feather.value_or(3);
-        s.factors = factors;
-        s.profile = &profile;
         s.position = i;
         s.output_path = join_path(a.output_dir, fmt::format("{}_part{}of{}.{}", stem, i + 1, n, ext));
         if (auto same = check_output_is_not_source(s.output_path, a.image_path)) {
@@ -220,6 +231,12 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
     const size_t items = std::min(a.multi_panel_config.panels.size(), a.panel_rects.size());
     const size_t total = a.multi_panel_config.panels.size();
 
+    PanelSheetSpec shared = shared_panel_spec(a.canvas_config, a.export_config, a.marker_config, label, a.image_path,
+                                              a.feather, factors, profile);
+    shared.logo = logo ? &*logo : nullptr;
+    shared.logo_profile = a.logo_profile ? &*a.logo_profile : nullptr;
+    shared.sketch_of = &a.multi_panel_config;
+
     std::vector<std::optional<model::ExportResult>> results(items);
     std::atomic<uint32_t> started{0};
     std::atomic<bool> stop{false};
@@ -242,22 +259,11 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
         const uint32_t cw = std::min(rw, ws - x0), ch = std::min(rh, hs - y0);
         const image::RgbImage picture = crop_rgb(source, x0, y0, cw, ch);
 
-        PanelSheetSpec s;
-        s.canvas = a.canvas_config;
+        PanelSheetSpec s = shared;
         s.canvas.width_mm = panel.width_mm;
         s.canvas.height_mm = panel.height_mm;
-        s.export_config = &a.export_config;
-        s.markers = &a.marker_config;
-        s.label = &label;
-        s.file_name = display_name(a.image_path);
         s.part = part_text(i, total);
-        s.feather = a.feather.value_or(3);
-        s.factors = factors;
-        s.logo = logo ? &*logo : nullptr;
-        s.logo_profile = a.logo_profile ? &*a.logo_profile : nullptr;
-        s.sketch_of = &a.multi_panel_config;
         s.position = i;
-        s.profile = &profile;
         s.output_path = join_path(a.output_dir, fmt::format("{}_{}x{}mm_teil{}von{}.{}", stem, round_u32(panel.width_mm),
                                                             round_u32(panel.height_mm), i + 1, total, ext));
         if (auto same = check_output_is_not_source(s.output_path, a.image_path))
