@@ -30,7 +30,7 @@ Result<std::shared_ptr<ExportControl>> export_control(const CommandCall& c) {
     return c.ctx().export_control;
 }
 
-cmd::PanelExportFactors panel_factors(const AppContext& ctx, const std::optional<PrintOrientation>& requested) {
+cmd::PanelExportFactors panel_factors(const std::optional<PrintOrientation>& requested) {
     const store::CalibrationFactors f = store::active_calibration_factors();
     const auto orientation = requested ? requested : f.orientation;
     return {f.factor_length, f.factor_width, orientation == PrintOrientation::Crosswise};
@@ -89,8 +89,8 @@ void register_print_job_commands(CommandTable& t) {
                VRL_ARG(orientation, c.opt<PrintOrientation>("orientation"));
                cmd::TriptychArgs a{image_path, output_dir, config, triptych, export_config, marker_config,
                                    edge_label, crop, feather, orientation};
-               return Job([a = std::move(a), ctx = c.ctx()]() -> Reply {
-                   auto out = cmd::export_triptych_impl(a, panel_factors(ctx, a.orientation));
+               return Job([a = std::move(a)]() -> Reply {
+                   auto out = cmd::export_triptych_impl(a, panel_factors(a.orientation));
                    if (!out.ok()) return err(out.error->message());  // cancelled is never the case here
                    return model::to_compact(out.results);
                });
@@ -123,7 +123,7 @@ void register_print_job_commands(CommandTable& t) {
                    auto progress = [&ctx](uint32_t panel, uint32_t total) {
                        ctx.emit_event("multi-panel-export-progress", cmd::multi_panel_progress_json(panel, total));
                    };
-                   auto out = cmd::export_multi_panel_impl(a, panel_factors(ctx, a.orientation), &control->cancelled,
+                   auto out = cmd::export_multi_panel_impl(a, panel_factors(a.orientation), &control->cancelled,
                                                            progress);
                    if (!out.ok()) return err(out.error->reply_text());
                    return model::to_compact(out.results);
