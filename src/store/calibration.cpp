@@ -22,9 +22,7 @@ std::mutex& calibration_mutex() {
 Status save_locked(const List& list) {
     auto path = calibration_profiles_path();
     if (!path) return std::move(path).take_error();
-    std::string bytes = model::to_pretty(list);
-    auto parses = [](std::string_view text) { return model::from_json<List>(text).ok(); };
-    if (auto st = replace_store_file(*path, bytes, parses); !st) return err("Write failed: " + st.error());
+    if (auto st = replace_store_json(*path, list); !st) return err("Write failed: " + st.error());
     return ok_status();
 }
 

@@ -19,9 +19,7 @@ std::mutex& templates_mutex() {
 Status save_locked(const List& list) {
     auto path = collage_templates_path();
     if (!path) return std::move(path).take_error();
-    std::string bytes = model::to_pretty(list);
-    auto parses = [](std::string_view text) { return model::from_json<List>(text).ok(); };
-    if (auto st = replace_store_file(*path, bytes, parses); !st)
+    if (auto st = replace_store_json(*path, list); !st)
         return err("Failed to write templates file: " + st.error());
     return ok_status();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/records.hpp"
 #include "model/result.hpp"
 
 namespace vrl::store {
@@ -29,5 +30,13 @@ Result<std::string> keep_aside(const std::string& path, const std::string* known
 // description meant for the caller's "Write failed: {}".
 Status replace_store_file(const std::string& path, const std::string& bytes,
                           const std::function<bool(std::string_view)>& parses);
+
+// replace_store_file with the record's stored-file text; an old file that does not read as T
+// is kept aside.
+template <class T>
+Status replace_store_json(const std::string& path, const T& record) {
+    return replace_store_file(path, model::to_pretty(record),
+                              [](std::string_view text) { return model::from_json<T>(text).ok(); });
+}
 
 }  // namespace vrl::store

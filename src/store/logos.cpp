@@ -33,9 +33,7 @@ std::mutex& logos_mutex() {
 Status save_locked(const List& list) {
     auto dir = logos_dir();
     if (!dir) return std::move(dir).take_error();
-    std::string bytes = model::to_pretty(list);
-    auto parses = [](std::string_view text) { return model::from_json<List>(text).ok(); };
-    if (auto st = replace_store_file(*dir + "/" + std::string(kProfilesFile), bytes, parses); !st)
+    if (auto st = replace_store_json(*dir + "/" + std::string(kProfilesFile), list); !st)
         return err("Write failed: " + st.error());
     return ok_status();
 }

@@ -92,10 +92,8 @@ Status save_preset(const model::Preset& preset) {
     if (!is_plain_file_stem(preset.id)) return err(std::string(kInvalidId));
     auto dir = presets_dir();
     if (!dir) return std::move(dir).take_error();
-    std::string bytes = model::to_pretty(preset);
-    auto parses = [](std::string_view text) { return model::from_json<model::Preset>(text).ok(); };
     std::lock_guard lock(presets_mutex());
-    if (auto st = replace_store_file(*dir + "/" + preset.id + ".json", bytes, parses); !st)
+    if (auto st = replace_store_json(*dir + "/" + preset.id + ".json", preset); !st)
         return err("Write failed: " + st.error());
     return ok_status();
 }
