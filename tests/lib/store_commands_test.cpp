@@ -23,9 +23,6 @@ protected:
         EXPECT_TRUE(a.has_value()) << name;
         return a.value_or(Answer{false, "no answer"});
     }
-    static std::string golden(const std::string& name) {
-        return slurp(std::string(std::getenv("VRL_TEST_DATA")) + "/store/" + name);
-    }
 };
 
 const char* kSettingsNoFeather =

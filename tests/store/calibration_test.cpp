@@ -20,9 +20,6 @@ namespace {
 class CalibrationStore : public vrl::test::TempDataHome {
 protected:
     std::string file() const { return app_dir_ + "/calibration_profiles.json"; }
-    static std::string golden(const std::string& name) {
-        return slurp(std::string(std::getenv("VRL_TEST_DATA")) + "/store/" + name);
-    }
     void activate(std::optional<std::string> id) {
         model::AppSettings s = settings_default();
         s.active_calibration_profile_id = std::move(id);

@@ -16,9 +16,6 @@ namespace {
 class TemplateStore : public vrl::test::TempDataHome {
 protected:
     std::string file() const { return app_dir_ + "/collage_templates.json"; }
-    static std::string golden(const std::string& name) {
-        return slurp(std::string(std::getenv("VRL_TEST_DATA")) + "/store/" + name);
-    }
     std::vector<std::string> ids() {
         auto l = list_collage_templates();
         EXPECT_TRUE(l.ok()) << (l.ok() ? "" : l.error());

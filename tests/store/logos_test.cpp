@@ -21,9 +21,6 @@ class LogoStore : public vrl::test::TempDataHome {
 protected:
     std::string dir() const { return app_dir_ + "/logos"; }
     std::string file() const { return dir() + "/profiles.json"; }
-    static std::string golden(const std::string& name) {
-        return slurp(std::string(std::getenv("VRL_TEST_DATA")) + "/store/" + name);
-    }
 
     // A w x h PNG with a horizontal gradient.
     std::string write_png(const std::string& name, uint32_t w, uint32_t h) {

@@ -16,9 +16,6 @@ namespace {
 class PresetStore : public vrl::test::TempDataHome {
 protected:
     std::string dir() const { return app_dir_ + "/presets"; }
-    static std::string golden(const std::string& name) {
-        return slurp(std::string(std::getenv("VRL_TEST_DATA")) + "/store/" + name);
-    }
     std::vector<std::string> listed_ids() {
         auto all = load_all_presets();
         EXPECT_TRUE(all.ok());

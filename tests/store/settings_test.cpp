@@ -18,9 +18,6 @@ namespace {
 class SettingsStore : public vrl::test::TempDataHome {
 protected:
     std::string file() const { return app_dir_ + "/settings.json"; }
-    static std::string golden(const std::string& name) {
-        return slurp(std::string(std::getenv("VRL_TEST_DATA")) + "/store/" + name);
-    }
 };
 
 const char* kCanvas =

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "image/output_test_support.hpp"
 
 namespace vrl::test {
 
@@ -25,16 +25,14 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string slurp(const std::string& path) { return vrl::testing::slurp(path); }
     static void spit(const std::string& path, const std::string& bytes) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
+        vrl::testing::spit(path, bytes);
+    }
+    // A checked-in reference file under tests/data/store.
+    static std::string golden(const std::string& name) {
+        return slurp(std::string(std::getenv("VRL_TEST_DATA")) + "/store/" + name);
     }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
