@@ -2,26 +2,17 @@
 
 #include <dirent.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "image/output_test_support.hpp"
 #include "model/atomic_file.hpp"
 
 namespace fs = std::filesystem;
 
-namespace {
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}  // namespace
+using vrl::testing::slurp;
 
 TEST(AtomicFile, ReplacesWholeAndKeepsOldFileWhenProducerFails) {
-    fs::path dir = fs::temp_directory_path() / fs::path("vrl-atomic-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::string target = (dir / "out.bin").string();
+    vrl::testing::TempDir dir("atomic");
+    std::string target = dir.file("out.bin");
     ASSERT_TRUE(vrl::write_file_atomic(target, std::string("first")).ok());
     EXPECT_EQ(slurp(target), "first");
     ASSERT_TRUE(vrl::write_file_atomic(target, std::string("second")).ok());
@@ -36,8 +27,7 @@ TEST(AtomicFile, ReplacesWholeAndKeepsOldFileWhenProducerFails) {
     EXPECT_EQ(st.error(), "encoder failed");
     EXPECT_EQ(slurp(target), "second");
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    EXPECT_EQ(dir.entries(), 1u);
 
-    EXPECT_FALSE(vrl::write_file_atomic((dir / "missing" / "x").string(), std::string("a")).ok());
-    fs::remove_all(dir);
+    EXPECT_FALSE(vrl::write_file_atomic(dir.file("missing/x"), std::string("a")).ok());
 }
