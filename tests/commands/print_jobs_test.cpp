@@ -75,6 +75,22 @@ std::string export_args(const std::string& image, const std::string& out, const 
                        q(out), kCanvas, kExport, kMarkers, extra);
 }
 
+// The batch settings of these tests, with no jobs yet.
+commands::BatchArgs batch_args() {
+    commands::BatchArgs args;
+    args.config = *model::from_json<model::CanvasConfig>(kCanvas);
+    args.export_config = *model::from_json<model::ExportConfig>(kExport);
+    args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
+    return args;
+}
+
+// What a stand-in export reports: done, no file details.
+commands::ExportImplResult export_succeeded() {
+    commands::ExportImplResult ok;
+    ok.result = model::ExportResult{};
+    return ok;
+}
+
 struct Photos {
     TempDir dir;
     std::string good(const std::string& name = "photo.jpg", uint32_t w = 600, uint32_t h = 400) {
@@ -226,10 +242,7 @@ TEST(BatchProcess, ACorruptFileAmongGoodOnesIsCountedAndListed) {
 
 TEST(BatchProcess, OrderSizesNameTheFileAndOutOfRangeSizesFailTheJob) {
     Photos ph;
-    commands::BatchArgs args;
-    args.config = *model::from_json<model::CanvasConfig>(kCanvas);
-    args.export_config = *model::from_json<model::ExportConfig>(kExport);
-    args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
+    commands::BatchArgs args = batch_args();
     const std::string out = ph.dir.path;
     args.jobs = {{ph.ordered("ordered.jpg", "300x200"), out, std::nullopt, std::nullopt},
                  {ph.ordered("tiny.jpg", "20x20"), out, std::nullopt, std::nullopt},
@@ -246,9 +259,7 @@ TEST(BatchProcess, OrderSizesNameTheFileAndOutOfRangeSizesFailTheJob) {
     opt.export_fn = [&](const commands::ExportRequest& r) {
         std::lock_guard lock(m);
         seen.push_back(r);
-        commands::ExportImplResult ok;
-        ok.result = model::ExportResult{};
-        return ok;
+        return export_succeeded();
     };
     AppContext ctx = make_app_context();
     auto r = commands::run_batch(args, ctx.export_control, ctx, {}, opt);
@@ -274,10 +285,7 @@ TEST(BatchProcess, OrderSizesNameTheFileAndOutOfRangeSizesFailTheJob) {
 
 TEST(BatchProcess, CancelSkipsTheJobsNotStarted) {
     Photos ph;
-    commands::BatchArgs args;
-    args.config = *model::from_json<model::CanvasConfig>(kCanvas);
-    args.export_config = *model::from_json<model::ExportConfig>(kExport);
-    args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
+    commands::BatchArgs args = batch_args();
     const std::string src = ph.good();
     for (int i = 0; i < 6; ++i) args.jobs.push_back({src, ph.dir.path, std::nullopt, std::nullopt});
     AppContext ctx = make_app_context();
@@ -565,10 +573,7 @@ TEST(AssemblyView, FacesThatAreNotNumbersAreLeftOffAndFarOffOnesKeepTheLongSide)
 
 TEST(BatchProcess, JobsHoldingLargeBuffersAreLimitedByTheMemoryBudget) {
     Photos ph;
-    commands::BatchArgs args;
-    args.config = *model::from_json<model::CanvasConfig>(kCanvas);
-    args.export_config = *model::from_json<model::ExportConfig>(kExport);
-    args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
+    commands::BatchArgs args = batch_args();
     const std::string src = ph.good();
     for (int i = 0; i < 8; ++i) args.jobs.push_back({src, ph.dir.path, std::nullopt, std::nullopt});
     const uint64_t one_job = commands::batch_job_memory_estimate(src, args.config, 1.0, 1.0, false);
@@ -585,9 +590,7 @@ TEST(BatchProcess, JobsHoldingLargeBuffersAreLimitedByTheMemoryBudget) {
             while (now > p && !peak.compare_exchange_weak(p, now)) {}
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             --running;
-            commands::ExportImplResult ok;
-            ok.result = model::ExportResult{};
-            return ok;
+            return export_succeeded();
         };
         AppContext ctx = make_app_context();
         auto r = commands::run_batch(args, ctx.export_control, ctx, {}, opt);
@@ -601,10 +604,7 @@ TEST(BatchProcess, JobsHoldingLargeBuffersAreLimitedByTheMemoryBudget) {
 
 TEST(BatchProcess, TwoJobsWritingOneFileLeaveAWholeFile) {
     Photos ph;
-    commands::BatchArgs args;
-    args.config = *model::from_json<model::CanvasConfig>(kCanvas);
-    args.export_config = *model::from_json<model::ExportConfig>(kExport);
-    args.marker_config = *model::from_json<model::MarkerConfig>(kMarkers);
+    commands::BatchArgs args = batch_args();
     TempDir a, b;
     const std::string in_a = a.file("same.jpg"), in_b = b.file("same.jpg");
     vrl::test::write_bytes(in_a, vrl::test::make_jpeg(600, 400, 90));
