@@ -57,6 +57,21 @@ std::string outline(const MenuTree& t, int depth = 0) {
     return out;
 }
 
+// The grid sizes are the same in both languages.
+const std::string kGridSizes =
+    "    [ ] grid_1 1 mm\n"
+    "    [ ] grid_2 2 mm\n"
+    "    [x] grid_5 5 mm\n"
+    "    [ ] grid_10 10 mm\n"
+    "    [ ] grid_20 20 mm\n"
+    "    [ ] grid_50 50 mm\n"
+    "    ---\n"
+    "    [ ] grid_in_3 \u215B\u2033 (3.2 mm)\n"
+    "    [ ] grid_in_6 \u00BC\u2033 (6.4 mm)\n"
+    "    [ ] grid_in_13 \u00BD\u2033 (12.7 mm)\n"
+    "    [ ] grid_in_25 1\u2033 (25.4 mm)\n"
+    "    [ ] grid_in_51 2\u2033 (50.8 mm)\n";
+
 }  // namespace
 
 TEST(Menu, GermanTreeHasEveryEntryInOrder) {
@@ -90,19 +105,8 @@ TEST(Menu, GermanTreeHasEveryEntryInOrder) {
         "  view_assembly Montage <CmdOrCtrl+0>\n"
         "  ---\n"
         "  [ ] toggle_grid Raster einblenden <CmdOrCtrl+R>\n"
-        "  [Rastergrösse]\n"
-        "    [ ] grid_1 1 mm\n"
-        "    [ ] grid_2 2 mm\n"
-        "    [x] grid_5 5 mm\n"
-        "    [ ] grid_10 10 mm\n"
-        "    [ ] grid_20 20 mm\n"
-        "    [ ] grid_50 50 mm\n"
-        "    ---\n"
-        "    [ ] grid_in_3 \u215B\u2033 (3.2 mm)\n"
-        "    [ ] grid_in_6 \u00BC\u2033 (6.4 mm)\n"
-        "    [ ] grid_in_13 \u00BD\u2033 (12.7 mm)\n"
-        "    [ ] grid_in_25 1\u2033 (25.4 mm)\n"
-        "    [ ] grid_in_51 2\u2033 (50.8 mm)\n"
+        "  [Rastergrösse]\n" +
+        kGridSizes +
         "  [x] snap_grid Am Raster einrasten <CmdOrCtrl+Alt+G>\n"
         "  [x] snap_edges An Kanten einrasten <CmdOrCtrl+U>\n"
         "  ---\n"
@@ -154,19 +158,8 @@ TEST(Menu, EnglishOnlyForExactlyEn) {
         "  view_assembly Assembly <CmdOrCtrl+0>\n"
         "  ---\n"
         "  [ ] toggle_grid Show Grid <CmdOrCtrl+R>\n"
-        "  [Grid Size]\n"
-        "    [ ] grid_1 1 mm\n"
-        "    [ ] grid_2 2 mm\n"
-        "    [x] grid_5 5 mm\n"
-        "    [ ] grid_10 10 mm\n"
-        "    [ ] grid_20 20 mm\n"
-        "    [ ] grid_50 50 mm\n"
-        "    ---\n"
-        "    [ ] grid_in_3 \u215B\u2033 (3.2 mm)\n"
-        "    [ ] grid_in_6 \u00BC\u2033 (6.4 mm)\n"
-        "    [ ] grid_in_13 \u00BD\u2033 (12.7 mm)\n"
-        "    [ ] grid_in_25 1\u2033 (25.4 mm)\n"
-        "    [ ] grid_in_51 2\u2033 (50.8 mm)\n"
+        "  [Grid Size]\n" +
+        kGridSizes +
         "  [x] snap_grid Snap to Grid <CmdOrCtrl+Alt+G>\n"
         "  [x] snap_edges Snap to Edges <CmdOrCtrl+U>\n"
         "  ---\n"
