@@ -10,6 +10,7 @@
 #include "commands/export.hpp"
 #include "commands/export_timer.hpp"
 #include "image/encode.hpp"
+#include "image/intake_fixtures.hpp"
 #include "image/output_test_support.hpp"
 
 using namespace vrl;
@@ -45,24 +46,23 @@ std::vector<uint8_t> rgb_profile(size_t n = 3000) {
     return p;
 }
 
-// Segments placed right after SOI of a JPEG: an APP2 ICC profile and/or a comment.
-std::string with_segments(std::string jpeg, const std::vector<uint8_t>* icc, const std::string* comment) {
-    std::string segs;
+// Segments placed right after SOI of a JPEG: an APP2 ICC profile (in pieces when large) and/or a comment.
+test::Bytes with_segments(const test::Bytes& jpeg, const std::vector<uint8_t>* icc, const std::string* comment) {
+    std::vector<test::Bytes> segs;
     if (icc) {
         const size_t piece = 65519, n = (icc->size() + piece - 1) / piece;
         for (size_t i = 0; i < n; ++i) {
-            std::string payload = std::string("ICC_PROFILE", 11) + '\0' + static_cast<char>(i + 1) + static_cast<char>(n);
-            payload.append(icc->begin() + static_cast<ptrdiff_t>(i * piece),
+            static constexpr char kTag[] = "ICC_PROFILE";  // with its NUL
+            test::Bytes payload(std::begin(kTag), std::end(kTag));
+            payload.push_back(static_cast<uint8_t>(i + 1));
+            payload.push_back(static_cast<uint8_t>(n));
+            payload.insert(payload.end(), icc->begin() + static_cast<ptrdiff_t>(i * piece),
                            icc->begin() + static_cast<ptrdiff_t>(std::min(icc->size(), (i + 1) * piece)));
-            size_t len = payload.size() + 2;
-            segs += std::string("\xFF\xE2", 2) + static_cast<char>(len >> 8) + static_cast<char>(len & 255) + payload;
+            segs.push_back(test::segment(0xE2, payload));
         }
     }
-    if (comment) {
-        size_t len = comment->size() + 2;
-        segs += std::string("\xFF\xFE", 2) + static_cast<char>(len >> 8) + static_cast<char>(len & 255) + *comment;
-    }
-    return jpeg.substr(0, 2) + segs + jpeg.substr(2);
+    if (comment) segs.push_back(test::segment(0xFE, test::Bytes(comment->begin(), comment->end())));
+    return test::insert_after_soi(jpeg, segs);
 }
 
 std::string write_source_jpeg(const TempDir& dir, const std::string& name, const RgbImage& img,
@@ -70,7 +70,7 @@ std::string write_source_jpeg(const TempDir& dir, const std::string& name, const
     auto bytes = image::encode_jpeg(img, 95);
     EXPECT_TRUE(bytes.ok());
     std::string path = dir.file(name);
-    spit(path, with_segments(std::string(bytes->begin(), bytes->end()), icc, comment));
+    test::write_bytes(path, with_segments(*bytes, icc, comment));
     return path;
 }
 
