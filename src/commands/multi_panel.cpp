@@ -207,14 +207,15 @@ std::string multi_panel_progress_json(uint32_t panel, uint32_t total) {
 PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelExportFactors& factors,
                                            const std::atomic<bool>* cancel, const PanelProgress& progress) {
     PanelExportOutcome out;
-    image::RgbImage source;
+    // Kept as decoded: each panel converts only its own rectangle, no full RGB copy is made.
+    image::DecodedImage source;
     {
         auto decoded = image::load_rgb_image(a.image_path);
         if (!decoded) {
             out.error = model::ExportError::open_failed(decoded.error());
             return out;
         }
-        source = image::to_rgb(*decoded);
+        source = std::move(decoded).value();
     }
     if (source.width == 0 || source.height == 0) {
         out.error = model::ExportError::open_failed("the image has no pixels");
@@ -257,7 +258,8 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
         if (rw == 0) rw = 1;
         if (rh == 0) rh = 1;
         const uint32_t cw = std::min(rw, ws - x0), ch = std::min(rh, hs - y0);
-        const image::RgbImage picture = crop_rgb(source, x0, y0, cw, ch);
+        auto picture = image::crop_to_rgb(source, x0, y0, cw, ch);  // inside by the clamping above
+        if (!picture) return model::ExportError::invalid_crop();
 
         PanelSheetSpec s = shared;
         s.canvas.width_mm = panel.width_mm;
@@ -268,7 +270,7 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
                                                             round_u32(panel.height_mm), i + 1, total, ext));
         if (auto same = check_output_is_not_source(s.output_path, a.image_path))
             return model::ExportError::write_failed(*same);
-        ExportImplResult r = render_and_write_panel(picture, s);
+        ExportImplResult r = render_and_write_panel(*picture, s);
         if (!r.ok()) return r.error;
         results[i] = std::move(r.result);
         return std::nullopt;
