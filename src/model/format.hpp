@@ -16,6 +16,10 @@ namespace vrl {
 
 std::string fmt_num(double v);
 
+// Shortest round-trip digits of |v| and the decimal exponent of the first digit (d.ddd x 10^exp10);
+// the one digit source for fmt_num and the JSON number form. v finite and non-zero.
+void shortest_digits(double v, std::string& digits, int& exp10);
+
 inline std::string fmt_fixed(double v, int decimals) { return fmt::format("{:.{}f}", v, decimals); }
 
 inline std::string fmt_zero10(uint64_t n) { return fmt::format("{:010}", n); }

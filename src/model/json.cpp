@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "model/format.hpp"
 #include "model/json_de.hpp"
 
 namespace vrl::json {
@@ -89,30 +90,6 @@ Value normalized(const Value& v) {
 }
 
 // ---- number and string forms -------------------------------------------------------------------
-
-namespace {
-
-// Shortest round-trip digits and the decimal exponent of the first digit (d.ddd x 10^exp).
-void shortest_digits(double d, std::string& digits, int& exp10) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
-    std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
-    size_t e = s.find('e');
-    digits.clear();
-    for (char c : s.substr(0, e))
-        if (c != '.') digits += c;
-    exp10 = 0;
-    std::string_view es = s.substr(e + 1);
-    bool neg = false;
-    if (!es.empty() && (es[0] == '+' || es[0] == '-')) {
-        neg = es[0] == '-';
-        es.remove_prefix(1);
-    }
-    std::from_chars(es.data(), es.data() + es.size(), exp10);
-    if (neg) exp10 = -exp10;
-}
-
-}  // namespace
 
 std::string format_f64(double d) {
     if (!std::isfinite(d)) return "null";
