@@ -132,31 +132,9 @@ public:
             int c = peek_ws();
             if (c < 0) peek_error("EOF while parsing a value");
             if (c == '[') {
-                enter();
-                ++i_;
-                SeqAcc acc{*this};
-                try {
-                    on_seq(acc);
-                } catch (DeFail&) {
-                    ++depth_;
-                    try { end_seq(); } catch (DeFail&) {}
-                    throw;
-                }
-                ++depth_;
-                end_seq();
+                nested<SeqAcc>(on_seq, &TextDe::end_seq);
             } else if (c == '{') {
-                enter();
-                ++i_;
-                MapAcc acc{*this};
-                try {
-                    on_map(acc);
-                } catch (DeFail&) {
-                    ++depth_;
-                    try { end_map(); } catch (DeFail&) {}
-                    throw;
-                }
-                ++depth_;
-                end_map();
+                nested<MapAcc>(on_map, &TextDe::end_map);
             } else {
                 peek_invalid_type(expected);
             }
@@ -173,18 +151,7 @@ public:
             int c = peek_ws();
             if (c < 0) peek_error("EOF while parsing a value");
             if (c != '[') peek_invalid_type(expected);
-            enter();
-            ++i_;
-            SeqAcc acc{*this};
-            try {
-                on_seq(acc);
-            } catch (DeFail&) {
-                ++depth_;
-                try { end_seq(); } catch (DeFail&) {}
-                throw;
-            }
-            ++depth_;
-            end_seq();
+            nested<SeqAcc>(on_seq, &TextDe::end_seq);
         } catch (DeFail& f) {
             fix(f);
             throw;
@@ -222,6 +189,24 @@ private:
     bool has_next_element(bool& first);
     void end_seq();
     void end_map();
+
+    // At '[' or '{': the contents through `on`, then the closing bracket. After a failure inside,
+    // the bracket is still looked for, so a failure without a position points where the value was left.
+    template <class Acc, class On>
+    void nested(On& on, void (TextDe::*close)()) {
+        enter();
+        ++i_;
+        Acc acc{*this};
+        try {
+            on(acc);
+        } catch (DeFail&) {
+            ++depth_;
+            try { (this->*close)(); } catch (DeFail&) {}
+            throw;
+        }
+        ++depth_;
+        (this->*close)();
+    }
 
     std::string_view s_;
     size_t i_ = 0;
