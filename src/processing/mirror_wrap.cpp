@@ -1,5 +1,7 @@
 #include "processing/mirror_wrap.hpp"
 
+#include <vector>
+
 #include "processing/wrap_common.hpp"
 
 namespace vrl::processing {
@@ -44,27 +46,26 @@ image::RgbImage mirror_wrap(const image::RgbImage& img, uint32_t wrap_px, uint32
     if (feather_px == 0) return out;
     const uint32_t c = std::min(feather_px, k);
     const uint32_t ow = out.width, oh = out.height;
-    // The four folds run one after another over the whole output; later folds read what the
-    // earlier ones wrote.
-    for (uint32_t n = 0; n < c; ++n) {
-        const float t = (static_cast<float>(n) + 0.5f) / static_cast<float>(c);
-        for (uint32_t y = 0; y < oh; ++y) blend_px(out.at(k - 1 - n, y), out.at(k + n, y), t);
+    std::vector<float> t(c);
+    for (uint32_t n = 0; n < c; ++n) t[n] = (static_cast<float>(n) + 0.5f) / static_cast<float>(c);
+    // The side folds first, then the top and bottom folds over whole rows, which read what the
+    // side folds wrote. A side fold reads only picture columns, so it can go row by row.
+    for (uint32_t y = 0; y < oh; ++y) {
+        uint8_t* row = out.row(y);
+        for (uint32_t n = 0; n < c; ++n) {
+            blend_px(row + static_cast<size_t>(k - 1 - n) * 3, row + static_cast<size_t>(k + n) * 3, t[n]);
+            blend_px(row + static_cast<size_t>(w + k + n) * 3, row + static_cast<size_t>(w + k - 1 - n) * 3, t[n]);
+        }
     }
     for (uint32_t n = 0; n < c; ++n) {
-        const float t = (static_cast<float>(n) + 0.5f) / static_cast<float>(c);
-        for (uint32_t y = 0; y < oh; ++y) blend_px(out.at(w + k + n, y), out.at(w + k - 1 - n, y), t);
-    }
-    for (uint32_t n = 0; n < c; ++n) {
-        const float t = (static_cast<float>(n) + 0.5f) / static_cast<float>(c);
         uint8_t* b = out.row(k - 1 - n);
         const uint8_t* p = out.row(k + n);
-        for (uint32_t x = 0; x < ow; ++x) blend_px(b + x * 3, p + x * 3, t);
+        for (uint32_t x = 0; x < ow; ++x) blend_px(b + x * 3, p + x * 3, t[n]);
     }
     for (uint32_t n = 0; n < c; ++n) {
-        const float t = (static_cast<float>(n) + 0.5f) / static_cast<float>(c);
         uint8_t* b = out.row(h + k + n);
         const uint8_t* p = out.row(h + k - 1 - n);
-        for (uint32_t x = 0; x < ow; ++x) blend_px(b + x * 3, p + x * 3, t);
+        for (uint32_t x = 0; x < ow; ++x) blend_px(b + x * 3, p + x * 3, t[n]);
     }
     return out;
 }
