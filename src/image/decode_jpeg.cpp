@@ -12,6 +12,7 @@
 
 #include "image/decoders.hpp"
 #include "image/image_limits.hpp"
+#include "image/jpeg_error.hpp"
 
 namespace vrl::image::detail {
 
@@ -28,22 +29,12 @@ struct TjHandle {
     }
 };
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void on_error(j_common_ptr cinfo) {
-    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, e->message);
-    std::longjmp(e->jump, 1);
-}
+using detail::JpegError;
 
 void on_message(j_common_ptr cinfo, int level) {
     // Data that stops before the declared pixels is an error here, not grey filler.
     if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
-        on_error(cinfo);
+        JpegError::exit_jump(cinfo);
 }
 
 void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted) {
@@ -136,10 +127,7 @@ Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size) {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     JpegError jerr;
-    cinfo.err = jpeg_std_error(&jerr.mgr);
-    jerr.mgr.error_exit = on_error;
-    jerr.mgr.emit_message = on_message;
-    jerr.message[0] = 0;
+    cinfo.err = jerr.init(on_message);
     DecodedImage out;
     std::string fail;
     std::vector<uint8_t> cmyk_row;

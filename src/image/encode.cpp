@@ -12,6 +12,7 @@
 
 #include "image/base64.hpp"
 #include "image/convert.hpp"
+#include "image/jpeg_error.hpp"
 #include "model/errors.hpp"
 
 namespace vrl::image {
@@ -37,22 +38,10 @@ Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality) {
 
 namespace {
 
-struct EncError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void enc_error_exit(j_common_ptr cinfo) {
-    auto* e = reinterpret_cast<EncError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, e->message);
-    std::longjmp(e->jump, 1);
-}
-
 void enc_silent(j_common_ptr, int) {}
 
 // Only trivially destructible locals inside the setjmp frame.
-bool run_encode(jpeg_compress_struct& c, EncError& e, const RgbImage& img, unsigned char** buf,
+bool run_encode(jpeg_compress_struct& c, detail::JpegError& e, const RgbImage& img, unsigned char** buf,
                 unsigned long* size) {
     if (setjmp(e.jump)) return false;
     jpeg_create_compress(&c);
@@ -80,11 +69,8 @@ Result<std::string> encode_jpeg_data_url(const DecodedImage& src) {
         return model::ImageLoadError::thumbnail_failed("image has no pixels").error();
     jpeg_compress_struct c;
     std::memset(&c, 0, sizeof c);
-    EncError e;
-    c.err = jpeg_std_error(&e.mgr);
-    e.mgr.error_exit = enc_error_exit;
-    e.mgr.emit_message = enc_silent;
-    e.message[0] = 0;
+    detail::JpegError e;
+    c.err = e.init(enc_silent);
     // Start with 128 KiB: most previews fit without the destination growing.
     unsigned long size = 128 * 1024;
     auto* const initial = static_cast<unsigned char*>(std::malloc(size));
