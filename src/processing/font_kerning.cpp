@@ -39,6 +39,19 @@ std::span<const uint8_t> find_table(std::span<const uint8_t> font, const char* n
     return {};
 }
 
+// The (start, end, value) record of the sorted range list at `first` holding `glyph`, or 0.
+size_t find_range(const Bytes& b, size_t first, size_t count, uint32_t glyph) {
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        size_t rec = first + mid * 6;
+        if (glyph < b.u16(rec)) hi = mid;
+        else if (glyph > b.u16(rec + 2)) lo = mid + 1;
+        else return rec;
+    }
+    return 0;
+}
+
 // Coverage index of `glyph`, or -1.
 int64_t coverage_index(const Bytes& b, size_t cov, uint32_t glyph) {
     uint16_t format = b.u16(cov);
@@ -52,15 +65,7 @@ int64_t coverage_index(const Bytes& b, size_t cov, uint32_t glyph) {
             if (g < glyph) lo = mid + 1; else hi = mid;
         }
     } else if (format == 2) {
-        size_t lo = 0, hi = count;
-        while (lo < hi) {
-            size_t mid = (lo + hi) / 2;
-            size_t rec = cov + 4 + mid * 6;
-            uint16_t start = b.u16(rec), end = b.u16(rec + 2);
-            if (glyph < start) hi = mid;
-            else if (glyph > end) lo = mid + 1;
-            else return int64_t{b.u16(rec + 4)} + (glyph - start);
-        }
+        if (size_t rec = find_range(b, cov + 4, count, glyph)) return int64_t{b.u16(rec + 4)} + (glyph - b.u16(rec));
     }
     return -1;
 }
@@ -71,15 +76,7 @@ uint16_t class_of(const Bytes& b, size_t def, uint32_t glyph) {
         uint16_t start = b.u16(def + 2), count = b.u16(def + 4);
         if (glyph >= start && glyph - start < count) return b.u16(def + 6 + (glyph - start) * 2);
     } else if (format == 2) {
-        size_t lo = 0, hi = b.u16(def + 2);
-        while (lo < hi) {
-            size_t mid = (lo + hi) / 2;
-            size_t rec = def + 4 + mid * 6;
-            uint16_t start = b.u16(rec), end = b.u16(rec + 2);
-            if (glyph < start) hi = mid;
-            else if (glyph > end) lo = mid + 1;
-            else return b.u16(rec + 4);
-        }
+        if (size_t rec = find_range(b, def + 4, b.u16(def + 2), glyph)) return b.u16(rec + 4);
     }
     return 0;
 }
