@@ -7,6 +7,7 @@
 #include "image/decoders.hpp"
 #include "image/file_bytes.hpp"
 #include "image/heif_decode.hpp"
+#include "image/image_header.hpp"
 #include "image/path_text.hpp"
 
 namespace vrl::image {
@@ -15,16 +16,12 @@ namespace {
 
 Result<DecodedImage> decode_by_extension(const std::string& path, const std::string& ext,
                                          const std::vector<uint8_t>* bytes) {
-    enum class Kind { Jpeg, Png, Tiff, Webp, Heif } kind;
-    if (ext == "jpg" || ext == "jpeg") kind = Kind::Jpeg;
-    else if (ext == "png") kind = Kind::Png;
-    else if (ext == "tif" || ext == "tiff") kind = Kind::Tiff;
-    else if (ext == "webp") kind = Kind::Webp;
-    else if (ext == "heic" || ext == "heif") kind = Kind::Heif;
-    else if (ext.empty()) return err("The image format could not be determined");
-    else return err(fmt::format("The image format could not be determined from the extension \".{}\"", ext));
-
-    if (kind == Kind::Heif) return decode_heif_primary(path);
+    const std::optional<ImageFormat> kind = format_of_extension(ext);
+    if (!kind) {
+        if (ext.empty()) return err("The image format could not be determined");
+        return err(fmt::format("The image format could not be determined from the extension \".{}\"", ext));
+    }
+    if (*kind == ImageFormat::Heic) return decode_heif_primary(path);
 
     std::vector<uint8_t> own;
     if (!bytes) {
@@ -35,12 +32,12 @@ Result<DecodedImage> decode_by_extension(const std::string& path, const std::str
     }
     const uint8_t* d = bytes->data();
     const size_t n = bytes->size();
-    switch (kind) {
-        case Kind::Jpeg: return detail::decode_jpeg(d, n);
-        case Kind::Png: return detail::decode_png(d, n);
-        case Kind::Tiff: return detail::decode_tiff(d, n);
-        case Kind::Webp: return detail::decode_webp(d, n);
-        case Kind::Heif: break;
+    switch (*kind) {
+        case ImageFormat::Jpeg: return detail::decode_jpeg(d, n);
+        case ImageFormat::Png: return detail::decode_png(d, n);
+        case ImageFormat::Tiff: return detail::decode_tiff(d, n);
+        case ImageFormat::WebP: return detail::decode_webp(d, n);
+        case ImageFormat::Heic: break;
     }
     return err("The image format could not be determined");
 }

@@ -98,20 +98,33 @@ Result<ImageSize> tiff_size(const std::string& path) {
 
 }  // namespace
 
+std::optional<ImageFormat> format_of_extension(std::string_view ext) {
+    if (ext == "jpg" || ext == "jpeg") return ImageFormat::Jpeg;
+    if (ext == "png") return ImageFormat::Png;
+    if (ext == "tif" || ext == "tiff") return ImageFormat::Tiff;
+    if (ext == "webp") return ImageFormat::WebP;
+    if (ext == "heic" || ext == "heif") return ImageFormat::Heic;
+    return std::nullopt;
+}
+
+std::optional<ImageFormat> format_of_content(const uint8_t* head, size_t n) {
+    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return ImageFormat::Jpeg;
+    if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return ImageFormat::Png;
+    if (n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0 ||
+                   std::memcmp(head, "II+\0", 4) == 0 || std::memcmp(head, "MM\0+", 4) == 0))
+        return ImageFormat::Tiff;
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) return ImageFormat::WebP;
+    if (n >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) return ImageFormat::Heic;
+    return std::nullopt;
+}
+
 Result<ImageSize> read_image_size(const std::string& path, ImageFormat by_extension) {
     BufferedFile f;
     if (!f.open(path)) return err(f.error());
     uint8_t head[12] = {};
     const size_t n = static_cast<size_t>(std::min<uint64_t>(12, f.size()));
     if (n && !f.read_at(0, head, n)) return err("cannot read the file");
-    ImageFormat fmt_ = by_extension;
-    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) fmt_ = ImageFormat::Jpeg;
-    else if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) fmt_ = ImageFormat::Png;
-    else if (n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0 ||
-                        std::memcmp(head, "II+\0", 4) == 0 || std::memcmp(head, "MM\0+", 4) == 0))
-        fmt_ = ImageFormat::Tiff;
-    else if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) fmt_ = ImageFormat::WebP;
-    else if (n >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) fmt_ = ImageFormat::Heic;
+    const ImageFormat fmt_ = format_of_content(head, n).value_or(by_extension);
     switch (fmt_) {
         case ImageFormat::Jpeg: return jpeg_size(f);
         case ImageFormat::Png: return png_size(f);

@@ -59,29 +59,25 @@ RgbImage resize_triangle(const RgbImage& img, uint32_t w, uint32_t h) {
 
 // A preview the page sent: the format is recognised from the bytes.
 Result<DecodedImage> decode_image_bytes(const std::vector<uint8_t>& b) {
-    auto starts = [&](std::initializer_list<uint8_t> sig) {
-        return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
-    };
-    if (starts({0xFF, 0xD8})) {
-        auto turbo = image::detail::decode_jpeg_turbo(b.data(), b.size());
+    const uint8_t* d = b.data();
+    const size_t n = b.size();
+    using image::ImageFormat;
+    const std::optional<ImageFormat> f = image::format_of_content(d, std::min<size_t>(n, 12));
+    if (f == ImageFormat::Jpeg) {
+        auto turbo = image::detail::decode_jpeg_turbo(d, n);
         if (turbo) return turbo;
-        return image::detail::decode_jpeg(b.data(), b.size());
+        return image::detail::decode_jpeg(d, n);
     }
-    if (starts({0x89, 'P', 'N', 'G'})) return image::detail::decode_png(b.data(), b.size());
-    if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return image::detail::decode_tiff(b.data(), b.size());
-    if (b.size() >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(b.begin() + 8, b.begin() + 12, "WEBP"))
-        return image::detail::decode_webp(b.data(), b.size());
+    if (f == ImageFormat::Png) return image::detail::decode_png(d, n);
+    if (f == ImageFormat::Tiff) return image::detail::decode_tiff(d, n);
+    if (f == ImageFormat::WebP) return image::detail::decode_webp(d, n);
     return err("unknown image format");
 }
 
 // Width and height from the file's header, without decoding it.
 std::optional<std::pair<uint32_t, uint32_t>> read_image_dimensions(const std::string& path) {
     std::string ext = image::file_extension(path);
-    image::ImageFormat f = image::ImageFormat::Jpeg;
-    if (ext == "png") f = image::ImageFormat::Png;
-    else if (ext == "tif" || ext == "tiff") f = image::ImageFormat::Tiff;
-    else if (ext == "webp") f = image::ImageFormat::WebP;
-    else if (ext == "heic" || ext == "heif") f = image::ImageFormat::Heic;
+    const image::ImageFormat f = image::format_of_extension(ext).value_or(image::ImageFormat::Jpeg);
     auto size = image::read_image_size(path, f);
     if (!size) return std::nullopt;
     return std::pair<uint32_t, uint32_t>{size->width, size->height};
