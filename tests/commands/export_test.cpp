@@ -410,7 +410,7 @@ TEST(Export, RefusesToOverwriteTheSourceImage) {
     const std::string before = slurp(src);
     std::filesystem::create_symlink(src, dir.file("link.jpg"));
     std::filesystem::create_hard_link(src, dir.file("hard.jpg"));
-    for (std::string out : {src, dir.file("link.jpg"), dir.file("hard.jpg"), dir.path.string() + "/./self.jpg"}) {
+    for (std::string out : {src, dir.file("link.jpg"), dir.file("hard.jpg"), dir.path + "/./self.jpg"}) {
         ExportRequest r = small_job(src, out);
         r.export_config.format = model::ExportFormat::Jpeg;
         auto res = commands::export_impl(r);

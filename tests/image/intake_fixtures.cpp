@@ -16,8 +16,8 @@
 
 namespace vrl::test {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vrl-intake-XXXXXX").string();
+TempDir::TempDir(const std::string& tag) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / ("vrl-" + tag + "-XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path = tmpl;
 }
@@ -25,6 +25,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+size_t TempDir::entries() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path),
+                                             std::filesystem::directory_iterator{}));
 }
 
 void write_bytes(const std::string& path, const Bytes& bytes) {

@@ -13,9 +13,12 @@ using Bytes = std::vector<uint8_t>;
 // A fresh folder under the system temporary folder, removed with its contents.
 struct TempDir {
     std::string path;
-    TempDir();
+    explicit TempDir(const std::string& tag = "intake");
     ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     std::string file(const std::string& name) const { return path + "/" + name; }
+    size_t entries() const;
 };
 
 void write_bytes(const std::string& path, const Bytes& bytes);

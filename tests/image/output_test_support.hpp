@@ -14,29 +14,12 @@
 
 #include <tiffio.h>
 
+#include "image/intake_fixtures.hpp"
 #include "image/rgb_image.hpp"
 
 namespace vrl::testing {
 
-struct TempDir {
-    std::filesystem::path path;
-    explicit TempDir(const std::string& tag) {
-        static int n = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("vrl-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    size_t entries() const {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path),
-                                                 std::filesystem::directory_iterator{}));
-    }
-};
+using vrl::test::TempDir;
 
 inline bool have_tool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
