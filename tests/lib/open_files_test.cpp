@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/intake_fixtures.hpp"
 #include "lib/open_files.hpp"
 
 using namespace vrl::lib;
@@ -16,16 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The shared temporary folder, seen as a path to join names to.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "vrl-open-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+    vrl::test::TempDir made{"open"};
+    fs::path path = made.path;
     fs::path touch(const std::string& name) const {
         std::ofstream(path / name) << "x";
         return path / name;
