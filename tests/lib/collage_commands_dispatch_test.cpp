@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "image/intake_fixtures.hpp"
 #include "lib/call_waiter.hpp"
 #include "lib/command_table.hpp"
+#include "store/temp_data_home.hpp"
 
 using namespace vrl;
 
@@ -20,11 +20,15 @@ lib::Answer call(const std::string& name, const std::string& args) {
     return a ? *a : lib::Answer{};
 }
 
+// The stores (calibration, settings) live in a fresh data folder; outputs go there too.
+class CollageCommands : public test::TempDataHome {
+protected:
+    std::string file(const std::string& name) const { return root_ + "/" + name; }
+};
+
 }  // namespace
 
-TEST(CollageCommands, ArgumentsAreReadInOrderBeforeAnyWork) {
-    test::TempDir dir;
-    ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+TEST_F(CollageCommands, ArgumentsAreReadInOrderBeforeAnyWork) {
     struct Case {
         const char* name;
         const char* args;
@@ -41,10 +45,8 @@ TEST(CollageCommands, ArgumentsAreReadInOrderBeforeAnyWork) {
     }
 }
 
-TEST(CollageCommands, PatternAndPreviewAnswerThroughTheTable) {
-    test::TempDir dir;
-    ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
-    std::string out = dir.file("p.jpg");
+TEST_F(CollageCommands, PatternAndPreviewAnswerThroughTheTable) {
+    std::string out = file("p.jpg");
     auto pattern = call("export_calibration_pattern",
                         R"({"widthMm":300,"heightMm":300,"variant":"realistic","lang":"en-US","unit":null,"outputPath":")" +
                             out + "\"}");
@@ -59,7 +61,7 @@ TEST(CollageCommands, PatternAndPreviewAnswerThroughTheTable) {
 
     auto exported = call("export_collage",
                          R"({"collageConfig":{"items":[]},"canvasConfig":{"widthMm":100,"heightMm":80,"frameDepthMm":20,"overlapMm":3,"backMarginMm":10,"wrapMethod":{"type":"stretch"},"outputDpi":100},"exportConfig":{"format":"jpeg","jpegQuality":90,"includeMarkers":true},"markerConfig":{"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"staplesSpacingMm":50,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2},"outputPath":")" +
-                             dir.file("c.jpg") + "\"}");
+                             file("c.jpg") + "\"}");
     ASSERT_TRUE(exported.ok) << exported.body;
     EXPECT_NE(exported.body.find("\"format\":\"jpeg\""), std::string::npos) << exported.body;
 }
@@ -67,12 +69,10 @@ TEST(CollageCommands, PatternAndPreviewAnswerThroughTheTable) {
 #include "store/calibration.hpp"
 #include "store/settings.hpp"
 
-TEST(CollageCommands, ExportTakesTheActiveCalibrationProfile) {
-    test::TempDir dir;
-    ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+TEST_F(CollageCommands, ExportTakesTheActiveCalibrationProfile) {
     const std::string args_head =
         R"({"collageConfig":{"items":[]},"canvasConfig":{"widthMm":100,"heightMm":80,"frameDepthMm":20,"overlapMm":3,"backMarginMm":10,"wrapMethod":{"type":"stretch"},"outputDpi":100},"exportConfig":{"format":"tiff","jpegQuality":90,"includeMarkers":true},"markerConfig":{"showCutLines":false,"showFoldLines":false,"showStapleMarks":false,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2},"outputPath":")";
-    auto plain = call("export_collage", args_head + dir.file("a.tif") + "\"}");
+    auto plain = call("export_collage", args_head + file("a.tif") + "\"}");
     ASSERT_TRUE(plain.ok) << plain.body;
 
     model::CalibrationProfile p;
@@ -84,7 +84,7 @@ TEST(CollageCommands, ExportTakesTheActiveCalibrationProfile) {
     auto settings = store::settings_default();
     settings.active_calibration_profile_id = "canvas-x";
     ASSERT_TRUE(store::write_settings(settings));
-    auto scaled = call("export_collage", args_head + dir.file("b.tif") + "\"}");
+    auto scaled = call("export_collage", args_head + file("b.tif") + "\"}");
     ASSERT_TRUE(scaled.ok) << scaled.body;
     // Lengthwise: the width takes factorWidth, the height factorLength; border and margin the mean 1.0.
     EXPECT_NE(plain.body.find("\"widthPx\":629,\"heightPx\":551"), std::string::npos) << plain.body;
