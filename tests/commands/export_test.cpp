@@ -12,6 +12,7 @@
 #include "image/encode.hpp"
 #include "image/intake_fixtures.hpp"
 #include "image/output_test_support.hpp"
+#include "processing/pixel_probe.hpp"
 
 using namespace vrl;
 using namespace vrl::testing;
@@ -88,12 +89,7 @@ ExportRequest small_job(const std::string& src, const std::string& out) {
 }
 
 bool all_white(const RgbImage& img, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) {
-            const uint8_t* p = img.at(x, y);
-            if (p[0] != 255 || p[1] != 255 || p[2] != 255) return false;
-        }
-    return true;
+    return !test::bbox_not(img, 255, x0, y0, x1, y1);
 }
 
 }  // namespace
