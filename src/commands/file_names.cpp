@@ -1,11 +1,12 @@
 #include "commands/file_names.hpp"
 
 #include "image/path_text.hpp"
+#include "model/utf8.hpp"
 
 namespace vrl::commands {
 std::optional<std::string> path_file_name(std::string_view path) {
     auto name = image::path_file_name(path);
-    if (!name || !image::is_valid_utf8(*name)) return std::nullopt;
+    if (!name || !utf8::is_valid(*name)) return std::nullopt;
     return name;
 }
 

@@ -23,6 +23,7 @@
 #include "image/path_text.hpp"
 #include "image/resize.hpp"
 #include "model/errors.hpp"
+#include "model/utf8.hpp"
 
 namespace vrl::commands {
 
@@ -52,7 +53,7 @@ std::optional<FormatChoice> format_for_extension(const std::string& lower) {
 // The extension lower-cased; empty when there is none (or it is not UTF-8).
 std::string lower_extension(const std::string& path) {
     const auto ext = image::path_extension(path);
-    if (!ext || !image::is_valid_utf8(*ext)) return {};
+    if (!ext || !utf8::is_valid(*ext)) return {};
     return image::unicode_lower(*ext);
 }
 
@@ -305,7 +306,7 @@ Result<ImageInfo> read_image_info(const std::string& path) {
     info.file_size_bytes = static_cast<uint64_t>(st.st_size);
     info.format = std::string(format->name);
     const auto name = image::path_file_name(path);
-    info.file_name = name && image::is_valid_utf8(*name) ? *name : "unknown";
+    info.file_name = name && utf8::is_valid(*name) ? *name : "unknown";
 
     auto order = image::read_order_metadata(working);
     if (!order) order = image::parse_order_file_name(info.file_name);

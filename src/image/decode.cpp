@@ -9,6 +9,7 @@
 #include "image/heif_decode.hpp"
 #include "image/image_header.hpp"
 #include "image/path_text.hpp"
+#include "model/utf8.hpp"
 
 namespace vrl::image {
 
@@ -46,7 +47,7 @@ Result<DecodedImage> decode_by_extension(const std::string& path, const std::str
 
 std::string file_extension(std::string_view path) {
     std::optional<std::string> ext = path_extension(path);
-    if (!ext || !is_valid_utf8(*ext)) return {};
+    if (!ext || !utf8::is_valid(*ext)) return {};
     for (char& c : *ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return *ext;

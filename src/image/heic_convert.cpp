@@ -18,6 +18,7 @@
 #include "image/convert.hpp"
 #include "image/encode.hpp"
 #include "model/atomic_file.hpp"
+#include "model/utf8.hpp"
 
 namespace vrl::image {
 
@@ -64,7 +65,7 @@ uint64_t fnv1a64(std::string_view s) {
 // The stem as it may stand in a file name: valid UTF-8, cut short enough for the name limit.
 std::string usable_stem(const std::string& source) {
     auto stem = path_stem(source);
-    if (!stem || stem->empty() || !is_valid_utf8(*stem)) return "heic_converted";
+    if (!stem || stem->empty() || !utf8::is_valid(*stem)) return "heic_converted";
     constexpr size_t kMaxStem = 160;
     if (stem->size() > kMaxStem) {
         size_t cut = kMaxStem;
@@ -153,7 +154,7 @@ std::string heic_converted_path(const std::string& source) {
 
 bool is_heic_path(const std::string& path) {
     const auto ext = path_extension(path);
-    if (!ext || !is_valid_utf8(*ext)) return false;
+    if (!ext || !utf8::is_valid(*ext)) return false;
     const std::string lower = unicode_lower(*ext);
     return lower == "heic" || lower == "heif";
 }

@@ -4,6 +4,7 @@
 
 #include "image/buffered_file.hpp"
 #include "image/path_text.hpp"
+#include "model/utf8.hpp"
 
 namespace vrl::image {
 namespace {
@@ -67,7 +68,7 @@ std::optional<OrderMetadata> from_jpeg_comment(const std::string& path) {
         if (b[1] == 0xFE) {
             std::string text(len - 2u, '\0');
             if (!text.empty() && !f.read(text.data(), text.size())) return std::nullopt;
-            if (!is_valid_utf8(text)) return std::nullopt;
+            if (!utf8::is_valid(text)) return std::nullopt;
             return parse_order_text(text);
         }
         if (f.tell() + (len - 2u) > f.size()) return std::nullopt;  // the discard would fail
@@ -153,14 +154,14 @@ std::optional<std::string> exif_text_field(const ExifData& exif, uint16_t tag, E
     if (f->type == ExifType::Ascii) {
         std::string joined;
         for (std::string_view piece : split(raw, '\0'))
-            if (is_valid_utf8(piece)) joined.append(piece);
+            if (utf8::is_valid(piece)) joined.append(piece);
         out = std::string(trim_char(trim_unicode_space(joined), '"'));
     } else if (f->type == ExifType::Undefined) {
         std::string_view body = raw;
         if (body.size() > 8 && (starts_with(body, "ASCII") || starts_with(body, "UNICODE") ||
                                 body.substr(0, 8) == std::string_view("\0\0\0\0\0\0\0\0", 8)))
             body.remove_prefix(8);
-        const std::string text = utf8_lossy(body);
+        const std::string text = utf8::lossy(body);
         std::string_view v = trim_unicode_space(text);
         v = trim_char(v, '\0');
         v = trim_unicode_space(v);

@@ -5,55 +5,10 @@
 
 #include <cstdint>
 
+#include "model/utf8.hpp"
+
 namespace vrl::image {
 namespace {
-
-// Decodes one code point at s[i]; returns its length, or the length of the maximal
-// ill-formed subpart (at least 1) with cp = -1.
-size_t decode_one(std::string_view s, size_t i, int32_t& cp) {
-    const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-    const uint8_t c = b(i);
-    if (c < 0x80) { cp = c; return 1; }
-    size_t need = 0;
-    uint8_t lo = 0x80, hi = 0xBF;
-    int32_t v = 0;
-    if (c >= 0xC2 && c <= 0xDF) { need = 1; v = c & 0x1F; }
-    else if (c == 0xE0) { need = 2; lo = 0xA0; v = c & 0x0F; }
-    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) { need = 2; v = c & 0x0F; }
-    else if (c == 0xED) { need = 2; hi = 0x9F; v = c & 0x0F; }
-    else if (c == 0xF0) { need = 3; lo = 0x90; v = c & 0x07; }
-    else if (c >= 0xF1 && c <= 0xF3) { need = 3; v = c & 0x07; }
-    else if (c == 0xF4) { need = 3; hi = 0x8F; v = c & 0x07; }
-    else { cp = -1; return 1; }
-    size_t k = 1;
-    for (; k <= need; ++k) {
-        if (i + k >= s.size()) { cp = -1; return k; }
-        const uint8_t d = b(i + k);
-        const uint8_t l = (k == 1) ? lo : 0x80, h = (k == 1) ? hi : 0xBF;
-        if (d < l || d > h) { cp = -1; return k; }
-        v = (v << 6) | (d & 0x3F);
-    }
-    cp = v;
-    return k;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool is_unicode_space(int32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
@@ -86,35 +41,13 @@ std::string_view final_component(std::string_view path) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        int32_t cp;
-        i += decode_one(s, i, cp);
-        if (cp < 0) return false;
-    }
-    return true;
-}
-
-std::string utf8_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        int32_t cp;
-        const size_t n = decode_one(s, i, cp);
-        if (cp < 0) out += "\xEF\xBF\xBD";
-        else out.append(s.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
 std::string unicode_lower(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     const locale_t loc = utf8_ctype();
     for (size_t i = 0; i < s.size();) {
         int32_t cp;
-        const size_t n = decode_one(s, i, cp);
+        const size_t n = utf8::decode(s, i, cp);
         if (cp < 0) {
             for (size_t k = 0; k < n; ++k) out += s[i + k];
         } else if (cp < 0x80) {
@@ -122,7 +55,7 @@ std::string unicode_lower(std::string_view s) {
         } else if (cp == 0x130) {
             out += "i\xCC\x87";  // the one code point whose lower case is two
         } else if (loc != static_cast<locale_t>(0)) {
-            append_utf8(out, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc)));
+            utf8::append(out, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc)));
         } else {
             out.append(s.substr(i, n));
         }
@@ -135,7 +68,7 @@ std::string_view trim_unicode_space(std::string_view s) {
     size_t begin = 0;
     while (begin < s.size()) {
         int32_t cp;
-        const size_t n = decode_one(s, begin, cp);
+        const size_t n = utf8::decode(s, begin, cp);
         if (!is_unicode_space(cp)) break;
         begin += n;
     }
@@ -145,7 +78,7 @@ std::string_view trim_unicode_space(std::string_view s) {
         size_t start = end - 1;
         while (start > begin && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
         int32_t cp;
-        const size_t n = decode_one(s, start, cp);
+        const size_t n = utf8::decode(s, start, cp);
         if (start + n != end || !is_unicode_space(cp)) break;
         end = start;
     }

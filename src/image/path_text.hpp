@@ -1,16 +1,11 @@
 #pragma once
-// Text and path pieces shared by image intake: UTF-8 checks, lower-casing, trimming and the
+// Text and path pieces shared by image intake: lower-casing, trimming and the
 // file-name parts (final component, extension, stem) taken the same way everywhere.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vrl::image {
-
-bool is_valid_utf8(std::string_view s);
-
-// Invalid sequences become U+FFFD, one per maximal ill-formed subpart.
-std::string utf8_lossy(std::string_view s);
 
 // Unicode lower-casing of valid UTF-8 (ASCII-only lower-casing of anything else).
 std::string unicode_lower(std::string_view s);

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "image/path_text.hpp"
+#include "model/utf8.hpp"
 
 namespace vrl::lib {
 namespace fs = std::filesystem;
@@ -20,36 +20,6 @@ bool is_supported_extension(std::string_view ext) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[i], or 0.
-size_t utf8_seq_len(std::string_view s, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    size_t n;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-bool valid_utf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = utf8_seq_len(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 // The text after the last dot of the last component; none for "..", "", ".name" or invalid UTF-8.
 std::optional<std::string> extension_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -58,7 +28,7 @@ std::optional<std::string> extension_of(const std::string& path) {
     const size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     std::string_view ext = name.substr(dot + 1);
-    if (!valid_utf8(ext)) return std::nullopt;
+    if (!utf8::is_valid(ext)) return std::nullopt;
     std::string lower(ext);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -66,8 +36,6 @@ std::optional<std::string> extension_of(const std::string& path) {
 }
 
 }  // namespace
-
-std::string to_utf8_lossy(std::string_view bytes) { return image::utf8_lossy(bytes); }
 
 std::optional<std::string> accept_open_file_arg(std::string_view arg, std::string_view cwd) {
     if (arg.empty()) return std::nullopt;
@@ -82,7 +50,7 @@ std::optional<std::string> accept_open_file_arg(std::string_view arg, std::strin
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);  // follows links
     if (ec || st.type() != fs::file_type::regular) return std::nullopt;
-    return to_utf8_lossy(path);
+    return utf8::lossy(path);
 }
 
 std::vector<std::string> accept_open_file_args(const std::vector<std::string>& args, std::string_view cwd) {

@@ -32,9 +32,6 @@ void deliver_open_files(AppContext& ctx, const std::vector<std::string>& paths,
 // Takes the pending list out for good; empty when it is already gone.
 std::vector<std::string> take_pending_open_files(AppContext& ctx);
 
-// Replaces each maximal ill-formed UTF-8 subpart by one U+FFFD.
-std::string to_utf8_lossy(std::string_view bytes);
-
 // A JSON array of strings, compact.
 std::string json_string_array(const std::vector<std::string>& items);
 // A JSON string literal.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/numeric.hpp"
+#include "model/utf8.hpp"
 #include "processing/font_kerning.hpp"
 
 extern "C" const unsigned char vrl_res_roboto_regular_ttf[];
@@ -78,34 +79,20 @@ private:
     PairKerning kerning_;
 };
 
-// UTF-8 to code points; a malformed sequence reads as U+FFFD.
+// UTF-8 to code points; each byte that starts no valid sequence reads as U+FFFD.
 std::vector<char32_t> decode_utf8(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        unsigned len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
+    for (size_t i = 0; i < s.size();) {
+        int32_t cp;
+        const size_t n = utf8::decode(s, i, cp);
+        if (cp < 0) {
             out.push_back(0xFFFD);
             ++i;
-            continue;
+        } else {
+            out.push_back(static_cast<char32_t>(cp));
+            i += n;
         }
-        char32_t cp = len == 1 ? c : c & (0x7F >> len);
-        bool bad = false;
-        for (unsigned k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) { bad = true; break; }
-            cp = cp << 6 | (cc & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (bad || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += len;
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "lib/open_files.hpp"
+#include "model/utf8.hpp"
 #include "shell/shell.hpp"
 
 namespace vrl::shell {
@@ -106,7 +107,7 @@ void on_chooser_response(GtkNativeDialog* dlg, gint response, gpointer data) {
         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
         std::vector<std::string> paths;
         for (GSList* l = files; l; l = l->next) {
-            paths.push_back(lib::to_utf8_lossy(static_cast<const char*>(l->data)));
+            paths.push_back(utf8::lossy(static_cast<const char*>(l->data)));
             g_free(l->data);
         }
         g_slist_free(files);

@@ -8,6 +8,7 @@
 
 #include "lib/command_table.hpp"
 #include "lib/open_files.hpp"
+#include "model/utf8.hpp"
 #include "lib/page_files.hpp"
 #include "shell/shell.hpp"
 
@@ -297,7 +298,7 @@ void on_drag_data_received(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, Gt
     if (gchar** uris = gtk_selection_data_get_uris(sel)) {
         for (gchar** u = uris; *u; ++u) {
             if (gchar* p = g_filename_from_uri(*u, nullptr, nullptr)) {
-                paths.push_back(lib::to_utf8_lossy(p));
+                paths.push_back(utf8::lossy(p));
                 g_free(p);
             }
         }

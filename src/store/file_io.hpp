@@ -19,8 +19,6 @@ struct StoreText {
 // Reads the whole file. The error is the system's description, or kInvalidUtf8.
 Result<StoreText> read_store_text(const std::string& path);
 
-bool is_valid_utf8(std::string_view bytes);
-
 // Keeps the file at `path` under a free name "<path>.bad", "<path>.bad-2", ... (a hard link where
 // possible, so readers keep seeing the file until it is replaced). Gives the name used.
 Result<std::string> keep_aside(const std::string& path, const std::string* known_bytes = nullptr);

@@ -105,9 +105,6 @@ TEST(OpenFiles, NamesThatAreNotUtf8AreCarriedWithReplacementCharacters) {
     // An extension that is not UTF-8 counts as none.
     d.touch(std::string("x.jp\xE4g"));
     EXPECT_EQ(accept_open_file_arg(std::string("x.jp\xE4g"), d.path.string()), std::nullopt);
-    EXPECT_EQ(to_utf8_lossy("ok \xC3\xA4 \xED\xA0\x80 \xF0\x9F\x98\x80"), "ok \xC3\xA4 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xF0\x9F\x98\x80");
-    // A sequence cut short is one part without a Unicode form: one replacement each.
-    EXPECT_EQ(to_utf8_lossy("a\xE2\x82" "b\xF0\x9F\x98"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 TEST(OpenFiles, DeliveriesLandInTheListUntilTheTakeThenArriveAsOneEventEach) {

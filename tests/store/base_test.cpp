@@ -69,14 +69,6 @@ TEST_F(StoreBase, ReadingTellsMissingFromUnreadableAndChecksUtf8) {
     EXPECT_EQ(folder.error(), "Is a directory");
 }
 
-TEST(Utf8, RefusesOverlongSurrogatesAndCutSequences) {
-    EXPECT_TRUE(is_valid_utf8(""));
-    EXPECT_TRUE(is_valid_utf8("plain \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80"));
-    for (const char* bad : {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc3", "\xe2\x82",
-                            "\x80", "\xfe"})
-        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-}
-
 TEST_F(StoreBase, ReplacingKeepsAnUnparsableFileAside) {
     fs::create_directories(app_dir_);
     std::string path = app_dir_ + "/store.json";
