@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fmt/format.h>
-
+#include "model/json.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::lib {
@@ -90,31 +89,11 @@ std::vector<std::string> take_pending_open_files(AppContext& ctx) {
     return out;
 }
 
-std::string json_quote(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (c < 0x20) out += fmt::format("\\u{:04x}", c);
-                else out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string json_string_array(const std::vector<std::string>& items) {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += ',';
-        out += json_quote(items[i]);
+        json::append_quoted(out, items[i]);
     }
     out += ']';
     return out;

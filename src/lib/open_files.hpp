@@ -34,7 +34,5 @@ std::vector<std::string> take_pending_open_files(AppContext& ctx);
 
 // A JSON array of strings, compact.
 std::string json_string_array(const std::vector<std::string>& items);
-// A JSON string literal.
-std::string json_quote(std::string_view text);
 
 }  // namespace vrl::lib

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "lib/open_files.hpp"
+#include "model/json.hpp"
 #include "model/utf8.hpp"
 #include "shell/shell.hpp"
 
@@ -112,7 +113,7 @@ void on_chooser_response(GtkNativeDialog* dlg, gint response, gpointer data) {
         }
         g_slist_free(files);
         if (call->multiple) body = lib::json_string_array(paths);
-        else if (!paths.empty()) body = lib::json_quote(paths.front());
+        else if (!paths.empty()) body = json::quote(paths.front());
     }
     call->reply(true, body);
     delete call;

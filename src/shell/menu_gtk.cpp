@@ -2,7 +2,7 @@
 #include <string>
 
 #include "lib/menu.hpp"
-#include "lib/open_files.hpp"
+#include "model/json.hpp"
 #include "shell/shell.hpp"
 
 namespace vrl::shell {
@@ -41,7 +41,7 @@ struct ActionData {
 void handle_menu_event(Shell& s, const std::string& id) {
     switch (lib::classify_menu_event(id)) {
         case lib::MenuAction::EmitToPage:
-            s.ctx.emit_event("menu-action", lib::json_quote(id));
+            s.ctx.emit_event("menu-action", json::quote(id));
             break;
         case lib::MenuAction::ToggleFullscreen:
             toggle_fullscreen(s);

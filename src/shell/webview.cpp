@@ -8,6 +8,7 @@
 
 #include "lib/command_table.hpp"
 #include "lib/open_files.hpp"
+#include "model/json.hpp"
 #include "model/utf8.hpp"
 #include "lib/page_files.hpp"
 #include "shell/shell.hpp"
@@ -239,7 +240,7 @@ bool offers_uri_list(GdkDragContext* ctx) {
 }
 
 std::string drag_payload(const char* type, const std::vector<std::string>& paths, int x, int y) {
-    return fmt::format("{{\"type\":{},\"paths\":{},\"position\":{{\"x\":{},\"y\":{}}}}}", lib::json_quote(type),
+    return fmt::format("{{\"type\":{},\"paths\":{},\"position\":{{\"x\":{},\"y\":{}}}}}", json::quote(type),
                        lib::json_string_array(paths), x, y);
 }
 
@@ -369,7 +370,7 @@ void attach_drop_handling(Shell& s) {
 void emit_to_page(Shell& s, const std::string& name, const std::string& payload_json) {
     if (!s.view) return;
     const std::string js =
-        fmt::format("window.__vrlEmit&&window.__vrlEmit({},{});", lib::json_quote(name), payload_json);
+        fmt::format("window.__vrlEmit&&window.__vrlEmit({},{});", json::quote(name), payload_json);
     webkit_web_view_evaluate_javascript(s.view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
 }

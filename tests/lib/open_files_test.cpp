@@ -146,7 +146,6 @@ TEST(OpenFiles, ConcurrentDeliveriesAndTakeLoseNothingAndDuplicateNothing) {
 }
 
 TEST(OpenFiles, JsonQuoting) {
-    EXPECT_EQ(json_quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
     EXPECT_EQ(json_string_array({}), "[]");
     EXPECT_EQ(json_string_array({"x", "ä"}), "[\"x\",\"ä\"]");
 }

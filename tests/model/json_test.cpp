@@ -192,6 +192,7 @@ TEST(Json, WritersEscapeAndIndentExactly) {
               "    }\n"
               "  ]\n"
               "}");
+    EXPECT_EQ(json::quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
     // What the writers produce parses back to the same value.
     EXPECT_EQ(parsed(json::to_pretty(v)), v);
     EXPECT_EQ(parsed(json::to_compact(v)), v);
