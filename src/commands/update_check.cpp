@@ -9,24 +9,9 @@
 
 #include "lib/app_info.hpp"
 #include "model/json.hpp"
+#include "model/numeric.hpp"
 
 namespace vrl::commands {
-
-namespace {
-
-std::optional<uint32_t> parse_u32(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-        if (v > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<uint32_t>(v);
-}
-
-}  // namespace
 
 VersionTriple parse_version(std::string_view text) {
     std::vector<uint32_t> nums;
@@ -34,7 +19,7 @@ VersionTriple parse_version(std::string_view text) {
     while (true) {
         const size_t dot = text.find('.', start);
         const std::string_view piece = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-        if (auto n = parse_u32(piece)) nums.push_back(*n);
+        if (auto n = parse_u32_decimal(piece)) nums.push_back(*n);
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }

@@ -4,6 +4,7 @@
 
 #include "image/buffered_file.hpp"
 #include "image/path_text.hpp"
+#include "model/numeric.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::image {
@@ -79,18 +80,6 @@ std::optional<OrderMetadata> from_jpeg_comment(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<uint32_t> parse_u32_decimal(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-        if (v > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<uint32_t>(v);
-}
 
 std::optional<OrderMetadata> parse_order_text(std::string_view text) {
     std::optional<std::string> order, item, customer;

@@ -37,7 +37,4 @@ std::optional<std::pair<uint32_t, uint32_t>> find_size_token(const std::vector<s
 // An ASCII or UNDEFINED text field of the primary image's TIFF or EXIF directory, cleaned up.
 std::optional<std::string> exif_text_field(const ExifData& exif, uint16_t tag, ExifDirectory dir);
 
-// Unsigned 32-bit decimal: optional leading "+", digits only, no overflow.
-std::optional<uint32_t> parse_u32_decimal(std::string_view s);
-
 }  // namespace vrl::image
