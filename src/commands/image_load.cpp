@@ -142,18 +142,6 @@ bool has_adobe_marker(const uint8_t* data, size_t size) {
     return false;
 }
 
-void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted) {
-    for (size_t i = 0; i < pixels; ++i) {
-        unsigned c = cmyk[4 * i], m = cmyk[4 * i + 1], y = cmyk[4 * i + 2], k = cmyk[4 * i + 3];
-        if (!inverted) {
-            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
-        }
-        rgb[3 * i] = static_cast<uint8_t>((c * k + 127) / 255);
-        rgb[3 * i + 1] = static_cast<uint8_t>((m * k + 127) / 255);
-        rgb[3 * i + 2] = static_cast<uint8_t>((y * k + 127) / 255);
-    }
-}
-
 struct JpegHeader {
     int width = 0, height = 0, colorspace = 0;
 };
@@ -360,7 +348,8 @@ Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int nu
         if (rc != 0) return read_failed(tj_message(tj.get()));
         if (cmyk) {
             out.data.resize(static_cast<size_t>(sw * sh) * 3);
-            cmyk_to_rgb(px.data(), out.data.data(), static_cast<size_t>(sw * sh), has_adobe_marker(data, size));
+            image::detail::cmyk_to_rgb(px.data(), out.data.data(), static_cast<size_t>(sw * sh),
+                                       has_adobe_marker(data, size));
         } else {
             out.data = std::move(px);
         }

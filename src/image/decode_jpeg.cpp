@@ -37,19 +37,6 @@ void on_message(j_common_ptr cinfo, int level) {
         JpegError::exit_jump(cinfo);
 }
 
-void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted) {
-    for (size_t i = 0; i < pixels; ++i) {
-        unsigned c = cmyk[4 * i], m = cmyk[4 * i + 1], y = cmyk[4 * i + 2], k = cmyk[4 * i + 3];
-        if (!inverted) {
-            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
-        }
-        // Stored values here are "amount of white": R = (1 - C)(1 - K).
-        rgb[3 * i] = static_cast<uint8_t>((c * k + 127) / 255);
-        rgb[3 * i + 1] = static_cast<uint8_t>((m * k + 127) / 255);
-        rgb[3 * i + 2] = static_cast<uint8_t>((y * k + 127) / 255);
-    }
-}
-
 // Runs inside the setjmp frame: only trivially destructible locals here.
 bool run_libjpeg(jpeg_decompress_struct& cinfo, JpegError& jerr, const uint8_t* data, size_t size,
                  DecodedImage& out, std::string& fail, std::vector<uint8_t>& cmyk_row) {
@@ -99,6 +86,19 @@ bool run_libjpeg(jpeg_decompress_struct& cinfo, JpegError& jerr, const uint8_t* 
 }
 
 }  // namespace
+
+void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted) {
+    for (size_t i = 0; i < pixels; ++i) {
+        unsigned c = cmyk[4 * i], m = cmyk[4 * i + 1], y = cmyk[4 * i + 2], k = cmyk[4 * i + 3];
+        if (!inverted) {
+            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+        }
+        // Stored values here are "amount of white": R = (1 - C)(1 - K).
+        rgb[3 * i] = static_cast<uint8_t>((c * k + 127) / 255);
+        rgb[3 * i + 1] = static_cast<uint8_t>((m * k + 127) / 255);
+        rgb[3 * i + 2] = static_cast<uint8_t>((y * k + 127) / 255);
+    }
+}
 
 Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size) {
     TjHandle tj;

@@ -17,6 +17,9 @@ Result<DecodedImage> decode_png(const uint8_t* data, size_t size);
 Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size);
 Result<DecodedImage> decode_webp(const uint8_t* data, size_t size);
 
+// `pixels` CMYK quadruples to RGB triples; `inverted` for Adobe-style CMYK (0 = full ink).
+void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted);
+
 // Rows are appended in bands so that a file ending early fails before the declared size is
 // touched; the vector only reserves (no page is written) until rows arrive.
 class RowSink {
