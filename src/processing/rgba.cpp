@@ -10,6 +10,7 @@
 namespace vrl::processing {
 namespace {
 
+uint8_t to8(uint8_t v) { return v; }
 uint8_t to8(uint16_t v) { return static_cast<uint8_t>((uint32_t{v} * 255 + 32767) / 65535); }
 uint8_t to8(float v) {
     if (!(v > 0.0f)) return 0;
@@ -34,24 +35,6 @@ void convert(const image::DecodedImage& img, RgbaImage& out, unsigned ch, bool a
             d[2] = to8(s[2]);
         }
         d[3] = alpha ? to8(s[ch - 1]) : 255;
-    }
-}
-
-template <>
-void convert<uint8_t>(const image::DecodedImage& img, RgbaImage& out, unsigned ch, bool alpha) {
-    const size_t n = static_cast<size_t>(img.width) * img.height;
-    if (img.data.size() < n * ch) return;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* s = img.data.data() + i * ch;
-        uint8_t* d = out.pixels.data() + i * 4;
-        if (ch <= 2) {
-            d[0] = d[1] = d[2] = s[0];
-        } else {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-        d[3] = alpha ? s[ch - 1] : 255;
     }
 }
 
