@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "processing/fill_rect.hpp"
 #include "processing/wrap_common.hpp"
 
 namespace vrl::processing {
@@ -26,17 +27,6 @@ Rgb band_mean(const image::RgbImage& img, uint32_t x0, uint32_t y0, uint32_t bw,
     return {static_cast<uint8_t>(s[0] / count), static_cast<uint8_t>(s[1] / count), static_cast<uint8_t>(s[2] / count)};
 }
 
-void fill(image::RgbImage& out, uint32_t x0, uint32_t y0, uint32_t fw, uint32_t fh, Rgb c) {
-    for (uint32_t y = y0; y < y0 + fh; ++y) {
-        uint8_t* p = out.at(x0, y);
-        for (uint32_t x = 0; x < fw; ++x, p += 3) {
-            p[0] = c[0];
-            p[1] = c[1];
-            p[2] = c[2];
-        }
-    }
-}
-
 }  // namespace
 
 image::RgbImage average_wrap(const image::RgbImage& img, uint32_t wrap_px) {
@@ -54,12 +44,13 @@ image::RgbImage average_wrap(const image::RgbImage& img, uint32_t wrap_px) {
     for (int c = 0; c < 3; ++c) m[c] = static_cast<uint8_t>((unsigned{l[c]} + r[c] + t[c] + bo[c]) / 4);
 
     image::RgbImage out(w + 2 * k, h + 2 * k);
-    fill(out, 0, 0, out.width, out.height, m);
+    const int64_t W = out.width, H = out.height;
+    fill_rect(out, 0, 0, W, H, m);
     for (uint32_t y = 0; y < h; ++y) std::memcpy(out.at(k, y + k), img.row(y), img.stride());
-    fill(out, 0, k, k, h, l);
-    fill(out, w + k, k, k, h, r);
-    fill(out, k, 0, w, k, t);
-    fill(out, k, h + k, w, k, bo);
+    fill_rect(out, 0, k, k, H - k, l);
+    fill_rect(out, W - k, k, W, H - k, r);
+    fill_rect(out, k, 0, W - k, k, t);
+    fill_rect(out, k, H - k, W - k, H, bo);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/numeric.hpp"
+#include "processing/fill_rect.hpp"
 #include "processing/print_direction_marker.hpp"
 #include "processing/text.hpp"
 
@@ -66,19 +67,7 @@ public:
     }
 
     // Fills [x0, x1) x [y0, y1), clipped.
-    void fill(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgb c) {
-        x0 = std::max<int64_t>(x0, 0);
-        y0 = std::max<int64_t>(y0, 0);
-        x1 = std::min(x1, W_);
-        y1 = std::min(y1, H_);
-        for (int64_t y = y0; y < y1; ++y)
-            for (int64_t x = x0; x < x1; ++x) {
-                uint8_t* p = img_.at(uint32_t(x), uint32_t(y));
-                p[0] = c[0];
-                p[1] = c[1];
-                p[2] = c[2];
-            }
-    }
+    void fill(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgb c) { fill_rect(img_, x0, y0, x1, y1, c); }
 
     // Frame along the inside of [x0, x1) x [y0, y1).
     void frame(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t t, Rgb c) {

@@ -15,6 +15,7 @@
 #include "image/resample.hpp"
 #include "image/resize.hpp"
 #include "model/numeric.hpp"
+#include "processing/fill_rect.hpp"
 
 namespace vrl::processing {
 namespace {
@@ -341,11 +342,7 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
 
     Rgb bg = parse_collage_color(background.color.value_or("#ffffff"));
     RgbImage canvas(std::max<uint32_t>(Wu, 1), std::max<uint32_t>(Hu, 1));
-    for (size_t i = 0; i < canvas.pixels.size(); i += 3) {
-        canvas.pixels[i] = bg[0];
-        canvas.pixels[i + 1] = bg[1];
-        canvas.pixels[i + 2] = bg[2];
-    }
+    fill_rect(canvas, 0, 0, canvas.width, canvas.height, bg);
 
     if (background.image && background.image->width > 0 && background.image->height > 0 && W > 0 && H > 0) {
         const auto& photo = *background.image;

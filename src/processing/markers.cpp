@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/numeric.hpp"
+#include "processing/fill_rect.hpp"
 
 namespace vrl::processing {
 namespace {
@@ -10,20 +11,9 @@ namespace {
 using Rgb = model::Rgb;
 constexpr Rgb kBlack{0, 0, 0};
 
-// Fills [x, x + w) x [y, y + h), clipped to the sheet first so that huge or negative
-// extents cost nothing.
+// [x, x + w) x [y, y + h): the marks are laid out by corner and size.
 void fill(image::RgbImage& img, int64_t x, int64_t y, int64_t w, int64_t h, const Rgb& c) {
-    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-    const int64_t x1 = std::min<int64_t>(x + w, img.width), y1 = std::min<int64_t>(y + h, img.height);
-    if (x0 >= x1 || y0 >= y1) return;
-    for (int64_t yy = y0; yy < y1; ++yy) {
-        uint8_t* p = img.at(static_cast<uint32_t>(x0), static_cast<uint32_t>(yy));
-        for (int64_t xx = x0; xx < x1; ++xx, p += 3) {
-            p[0] = c[0];
-            p[1] = c[1];
-            p[2] = c[2];
-        }
-    }
+    fill_rect(img, x, y, x + w, y + h, c);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "processing/solid_color_wrap.hpp"
 
+#include "processing/fill_rect.hpp"
 #include "processing/wrap_common.hpp"
 
 namespace vrl::processing {
@@ -8,12 +9,7 @@ image::RgbImage solid_color_wrap(const image::RgbImage& img, uint32_t wrap_px, s
     if (wrap_px == 0) return img;
     const uint32_t k = detail::effective_wrap(img, wrap_px);
     image::RgbImage out(img.width + 2 * k, img.height + 2 * k);
-    uint8_t* p = out.pixels.data();
-    for (size_t i = 0, n = out.pixels.size(); i < n; i += 3) {
-        p[i] = color[0];
-        p[i + 1] = color[1];
-        p[i + 2] = color[2];
-    }
+    fill_rect(out, 0, 0, out.width, out.height, color);
     for (uint32_t y = 0; y < img.height; ++y) std::memcpy(out.at(k, y + k), img.row(y), img.stride());
     return out;
 }
