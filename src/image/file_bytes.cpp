@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/file_read.hpp"
+
 namespace vrl::image {
 
 Result<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
@@ -20,19 +22,9 @@ Result<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
     }
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return err(std::strerror(e));
-        }
-        if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
-    }
+    Status got = read_to_end(fd, out);
     ::close(fd);
+    if (!got) return std::move(got).take_error();
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "model/atomic_file.hpp"
+#include "model/file_read.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::store {
@@ -20,19 +21,9 @@ Result<StoreText> read_store_text(const std::string& path) {
     if (fd < 0) return err(std::strerror(errno));
     StoreText out;
     out.exists = true;
-    char buf[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return err(std::strerror(e));
-        }
-        if (got == 0) break;
-        out.text.append(buf, static_cast<size_t>(got));
-    }
+    Status got = read_to_end(fd, out.text);
     ::close(fd);
+    if (!got) return std::move(got).take_error();
     if (!utf8::is_valid(out.text)) return err(std::string(kInvalidUtf8));
     return out;
 }
