@@ -23,19 +23,6 @@ JSCValue* prop(JSCValue* obj, const char* key) {
     return v;
 }
 
-std::string str_arg(JSCValue* obj, const char* key, const std::string& fallback = {}) {
-    JSCValue* v = prop(obj, key);
-    if (!v) return fallback;
-    std::string out = fallback;
-    if (jsc_value_is_string(v)) {
-        gchar* s = jsc_value_to_string(v);
-        out = s;
-        g_free(s);
-    }
-    g_object_unref(v);
-    return out;
-}
-
 bool bool_arg(JSCValue* obj, const char* key, bool fallback = false) {
     JSCValue* v = prop(obj, key);
     if (!v) return fallback;
@@ -75,7 +62,7 @@ std::string lower_ascii(std::string s) {
 void add_filters(GtkFileChooser* chooser, JSCValue* args) {
     for (JSCValue* f : array_arg(args, "filters")) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        const std::string name = str_arg(f, "name");
+        const std::string name = string_arg(f, "name");
         gtk_file_filter_set_name(filter, name.empty() ? nullptr : name.c_str());
         for (JSCValue* e : array_arg(f, "extensions")) {
             if (jsc_value_is_string(e)) {
@@ -123,14 +110,14 @@ void on_chooser_response(GtkNativeDialog* dlg, gint response, gpointer data) {
 void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
     const bool directory = bool_arg(args, "directory");
     const bool multiple = bool_arg(args, "multiple");
-    const std::string title = str_arg(args, "title", directory ? "Ordner wählen" : "Öffnen");
+    const std::string title = string_arg(args, "title", directory ? "Ordner wählen" : "Öffnen");
     GtkFileChooserNative* dlg = gtk_file_chooser_native_new(
         title.c_str(), s.window, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
         nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dlg), multiple);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
     if (!directory) add_filters(GTK_FILE_CHOOSER(dlg), args);
-    const std::string start = str_arg(args, "defaultPath");
+    const std::string start = string_arg(args, "defaultPath");
     if (!start.empty()) {
         std::error_code ec;
         if (std::filesystem::is_directory(start, ec)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), start.c_str());
@@ -142,13 +129,13 @@ void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
 }
 
 void save_dialog(Shell& s, JSCValue* args, PluginReply reply) {
-    const std::string title = str_arg(args, "title", "Speichern");
+    const std::string title = string_arg(args, "title", "Speichern");
     GtkFileChooserNative* dlg =
         gtk_file_chooser_native_new(title.c_str(), s.window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
     add_filters(GTK_FILE_CHOOSER(dlg), args);
-    const std::string def = str_arg(args, "defaultPath");
+    const std::string def = string_arg(args, "defaultPath");
     if (!def.empty()) {
         std::filesystem::path p(def);
         std::error_code ec;
@@ -179,16 +166,16 @@ void on_message_response(GtkDialog* dlg, gint response, gpointer data) {
 }
 
 void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) {
-    const std::string kind = str_arg(args, "kind", question ? "info" : "info");
+    const std::string kind = string_arg(args, "kind", question ? "info" : "info");
     const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
                                 : kind == "warning" ? GTK_MESSAGE_WARNING
                                 : question          ? GTK_MESSAGE_QUESTION
                                                     : GTK_MESSAGE_INFO;
-    const std::string message = str_arg(args, "message");
+    const std::string message = string_arg(args, "message");
     GtkWidget* dlg = gtk_message_dialog_new(s.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             type, question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
                                             message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dlg), str_arg(args, "title", "Vorlumen").c_str());
+    gtk_window_set_title(GTK_WINDOW(dlg), string_arg(args, "title", "Vorlumen").c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
     g_signal_connect(dlg, "response", G_CALLBACK(on_message_response), (new MessageCall{std::move(reply), question}));
     gtk_widget_show(dlg);
@@ -202,6 +189,19 @@ bool allowed_url(const std::string& url) {
 
 }  // namespace
 
+std::string string_arg(JSCValue* obj, const char* key, const std::string& fallback) {
+    JSCValue* v = prop(obj, key);
+    if (!v) return fallback;
+    std::string out = fallback;
+    if (jsc_value_is_string(v)) {
+        gchar* s = jsc_value_to_string(v);
+        out = s;
+        g_free(s);
+    }
+    g_object_unref(v);
+    return out;
+}
+
 void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, PluginReply reply) {
     if (name == "plugin:dialog|open") return open_dialog(s, args, std::move(reply));
     if (name == "plugin:dialog|save") return save_dialog(s, args, std::move(reply));
@@ -213,14 +213,14 @@ void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, Plugi
         return reply(true, "null");
     }
     if (name == "plugin:opener|open_url") {
-        const std::string url = str_arg(args, "url");
+        const std::string url = string_arg(args, "url");
         if (!allowed_url(url)) return reply(false, fmt::format("Not allowed to open {}", url));
         open_uri_externally(url);
         return reply(true, "null");
     }
     if (name == "plugin:opener|open_path") {
         // Folders only: opening an arbitrary file could start a program.
-        const std::string path = str_arg(args, "path");
+        const std::string path = string_arg(args, "path");
         std::error_code ec;
         if (path.empty() || path.front() != '/' || !std::filesystem::is_directory(path, ec))
             return reply(false, fmt::format("Not a folder: {}", path));

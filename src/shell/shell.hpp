@@ -88,6 +88,8 @@ void relabel_menu(Shell& s, const std::string& lang);
 void sync_menu_check(Shell& s, const std::string& id, bool checked);
 
 // facilities.cpp: the page's "plugin:" calls (dialogs, window control, opener).
+// A string property of a page value; `fallback` when absent, null or not a string.
+std::string string_arg(JSCValue* obj, const char* key, const std::string& fallback = {});
 using PluginReply = std::function<void(bool ok, std::string body)>;
 void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, PluginReply reply);
 

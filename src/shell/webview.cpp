@@ -90,19 +90,6 @@ void answer(const std::shared_ptr<PendingReply>& p, bool ok, const std::string& 
     }
 }
 
-std::string string_property(JSCValue* obj, const char* key) {
-    if (!obj || !jsc_value_is_object(obj) || !jsc_value_object_has_property(obj, key)) return {};
-    JSCValue* v = jsc_value_object_get_property(obj, key);
-    std::string out;
-    if (jsc_value_is_string(v)) {
-        gchar* s = jsc_value_to_string(v);
-        out = s;
-        g_free(s);
-    }
-    g_object_unref(v);
-    return out;
-}
-
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* msg, WebKitScriptMessageReply* reply, gpointer data) {
     auto& s = *static_cast<Shell*>(data);
     // Only the app's own page may call commands.
@@ -111,7 +98,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* msg, WebKitScriptMessage
         webkit_script_message_reply_return_error_message(reply, "Calls are accepted only from the application's page");
         return TRUE;
     }
-    const std::string cmd = string_property(msg, "cmd");
+    const std::string cmd = string_arg(msg, "cmd");
     if (cmd.empty()) {
         webkit_script_message_reply_return_error_message(reply, "Command  not found");
         return TRUE;
