@@ -227,6 +227,12 @@ void open_uri_externally(const std::string& uri) {
     g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
+bool is_external_uri(const std::string& uri) {
+    for (const char* sc : {"http://", "https://", "mailto:", "tel:"})
+        if (g_ascii_strncasecmp(uri.c_str(), sc, std::strlen(sc)) == 0) return true;
+    return false;
+}
+
 int run(int argc, char** argv) {
     static Shell s;  // lives for the whole process: workers may still post after the loop ends
     std::vector<char*> args;

@@ -181,12 +181,6 @@ void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) 
     gtk_widget_show(dlg);
 }
 
-bool allowed_url(const std::string& url) {
-    for (const char* sc : {"http://", "https://", "mailto:", "tel:"})
-        if (g_ascii_strncasecmp(url.c_str(), sc, std::char_traits<char>::length(sc)) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 std::string string_arg(JSCValue* obj, const char* key, const std::string& fallback) {
@@ -214,7 +208,7 @@ void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, Plugi
     }
     if (name == "plugin:opener|open_url") {
         const std::string url = string_arg(args, "url");
-        if (!allowed_url(url)) return reply(false, fmt::format("Not allowed to open {}", url));
+        if (!is_external_uri(url)) return reply(false, fmt::format("Not allowed to open {}", url));
         open_uri_externally(url);
         return reply(true, "null");
     }

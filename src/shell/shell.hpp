@@ -75,6 +75,8 @@ void toggle_fullscreen(Shell& s);
 void set_fullscreen(Shell& s, bool on);
 void save_geometry(Shell& s);
 void open_uri_externally(const std::string& uri);
+// http, https, mailto and tel: the addresses handed to the default program.
+bool is_external_uri(const std::string& uri);
 
 // webview.cpp
 Result<WebKitWebView*> create_web_view(Shell& s);

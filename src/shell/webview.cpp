@@ -1,6 +1,5 @@
 // The web view: the app:// scheme serving the embedded page, the command bridge, events to the
 // page, the navigation lock, native alert/confirm and files dropped on the window.
-#include <cstring>
 #include <memory>
 
 #include <fmt/format.h>
@@ -131,13 +130,6 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* msg, WebKitScriptMessage
     return TRUE;
 }
 
-bool external_scheme(const std::string& uri) {
-    const char* schemes[] = {"http:", "https:", "mailto:", "tel:"};
-    for (const char* sc : schemes)
-        if (g_ascii_strncasecmp(uri.c_str(), sc, std::strlen(sc)) == 0) return true;
-    return false;
-}
-
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -157,7 +149,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyD
     }
     // The main view never leaves the page; links meant for a new window go to the default program.
     const bool wants_new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || new_window_click;
-    if (wants_new_window && external_scheme(uri)) open_uri_externally(uri);
+    if (wants_new_window && is_external_uri(uri)) open_uri_externally(uri);
     webkit_policy_decision_ignore(d);
     return TRUE;
 }
