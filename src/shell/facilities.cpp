@@ -1,4 +1,5 @@
 // The page's shell facilities: file dialogs, message boxes, window control and the opener.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,18 +47,6 @@ std::vector<JSCValue*> array_arg(JSCValue* obj, const char* key) {
     return out;
 }
 
-std::string upper_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string lower_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // GTK 3 glob patterns are case-sensitive: each extension is offered in both cases.
 void add_filters(GtkFileChooser* chooser, JSCValue* args) {
     for (JSCValue* f : array_arg(args, "filters")) {
@@ -66,15 +55,16 @@ void add_filters(GtkFileChooser* chooser, JSCValue* args) {
         gtk_file_filter_set_name(filter, name.empty() ? nullptr : name.c_str());
         for (JSCValue* e : array_arg(f, "extensions")) {
             if (jsc_value_is_string(e)) {
-                gchar* raw = jsc_value_to_string(e);
-                std::string ext = raw;
-                g_free(raw);
-                if (ext == "*") {
+                gchar* ext = jsc_value_to_string(e);
+                if (std::strcmp(ext, "*") == 0) {
                     gtk_file_filter_add_pattern(filter, "*");
-                } else if (!ext.empty()) {
-                    gtk_file_filter_add_pattern(filter, ("*." + lower_ascii(ext)).c_str());
-                    gtk_file_filter_add_pattern(filter, ("*." + upper_ascii(ext)).c_str());
+                } else if (*ext) {
+                    for (gchar* cased : {g_ascii_strdown(ext, -1), g_ascii_strup(ext, -1)}) {
+                        gtk_file_filter_add_pattern(filter, (std::string("*.") + cased).c_str());
+                        g_free(cased);
+                    }
                 }
+                g_free(ext);
             }
             g_object_unref(e);
         }
@@ -107,6 +97,12 @@ void on_chooser_response(GtkNativeDialog* dlg, gint response, gpointer data) {
     g_object_unref(dlg);
 }
 
+void show_chooser(GtkFileChooserNative* dlg, PluginReply reply, bool multiple) {
+    g_signal_connect(dlg, "response", G_CALLBACK(on_chooser_response), (new ChooserCall{std::move(reply), multiple}));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+}
+
 void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
     const bool directory = bool_arg(args, "directory");
     const bool multiple = bool_arg(args, "multiple");
@@ -123,9 +119,7 @@ void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
         if (std::filesystem::is_directory(start, ec)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), start.c_str());
         else gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dlg), start.c_str());
     }
-    g_signal_connect(dlg, "response", G_CALLBACK(on_chooser_response), (new ChooserCall{std::move(reply), multiple}));
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+    show_chooser(dlg, std::move(reply), multiple);
 }
 
 void save_dialog(Shell& s, JSCValue* args, PluginReply reply) {
@@ -147,9 +141,7 @@ void save_dialog(Shell& s, JSCValue* args, PluginReply reply) {
             gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), p.filename().c_str());
         }
     }
-    g_signal_connect(dlg, "response", G_CALLBACK(on_chooser_response), (new ChooserCall{std::move(reply), false}));
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
+    show_chooser(dlg, std::move(reply), false);
 }
 
 struct MessageCall {
@@ -166,7 +158,7 @@ void on_message_response(GtkDialog* dlg, gint response, gpointer data) {
 }
 
 void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) {
-    const std::string kind = string_arg(args, "kind", question ? "info" : "info");
+    const std::string kind = string_arg(args, "kind", "info");
     const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
                                 : kind == "warning" ? GTK_MESSAGE_WARNING
                                 : question          ? GTK_MESSAGE_QUESTION
