@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "shell/shell.hpp"
 
 #include "lib/open_files.hpp"
@@ -216,10 +214,15 @@ void save_geometry(Shell& s) {
     if (!s.window || s.geometry_saved) return;
     s.geometry_saved = true;
     g_mkdir_with_parents(s.data_dir.c_str(), 0700);
-    std::string text = fmt::format("{{\n  \"width\": {},\n  \"height\": {},\n", s.geometry.width, s.geometry.height);
-    if (s.geometry.has_position) text += fmt::format("  \"x\": {},\n  \"y\": {},\n", s.geometry.x, s.geometry.y);
-    text += fmt::format("  \"maximized\": {}\n}}", s.geometry.maximized ? "true" : "false");
-    (void)vrl::write_file_atomic(window_state_path(s), text);
+    json::Value state = json::Value::object();
+    state.set("width", s.geometry.width);
+    state.set("height", s.geometry.height);
+    if (s.geometry.has_position) {
+        state.set("x", s.geometry.x);
+        state.set("y", s.geometry.y);
+    }
+    state.set("maximized", s.geometry.maximized);
+    (void)vrl::write_file_atomic(window_state_path(s), json::to_pretty(state));
 }
 
 void open_uri_externally(const std::string& uri) {
