@@ -124,8 +124,7 @@ void add_actions(Shell& s, const lib::MenuTree& items) {
             g_signal_connect(a, "activate", G_CALLBACK(n.kind == MenuKind::Check ? on_check_activate : on_item_activate),
                              data);
             g_action_map_add_action(G_ACTION_MAP(s.app), G_ACTION(a));
-            if (n.kind == MenuKind::Check) s.menu.check_actions.push_back(a);
-            else g_object_unref(a);
+            g_object_unref(a);
             set_accel(s, "app." + name, n.accel);
         } else if (n.kind == MenuKind::Standard) {
             const char* name = standard_action(n.standard);
@@ -188,13 +187,16 @@ void rebuild_bar(Shell& s) {
     }
 }
 
-void reset_check_states(Shell& s) {
-    for (GSimpleAction* a : s.menu.check_actions) {
-        std::string id = g_action_get_name(G_ACTION(a));
-        for (char& c : id)
-            if (c == '-') c = '_';
-        if (const MenuNode* n = lib::find_check_item(s.menu.tree, id))
-            g_simple_action_set_state(a, g_variant_new_boolean(n->checked));
+void set_check_state(Shell& s, const std::string& id, bool checked) {
+    GAction* a = g_action_map_lookup_action(G_ACTION_MAP(s.app), action_name(id).c_str());
+    if (a && G_IS_SIMPLE_ACTION(a)) g_simple_action_set_state(G_SIMPLE_ACTION(a), g_variant_new_boolean(checked));
+}
+
+// The check actions take their marks from the tree.
+void reset_check_states(Shell& s, const lib::MenuTree& items) {
+    for (const MenuNode& n : items) {
+        if (n.kind == MenuKind::Submenu) reset_check_states(s, n.children);
+        else if (n.kind == MenuKind::Check) set_check_state(s, n.id, n.checked);
     }
 }
 
@@ -228,13 +230,12 @@ void relabel_menu(Shell& s, const std::string& lang) {
     if (!s.menu.bar) return;
     s.menu.tree = lib::build_localized_menu(lang);
     rebuild_bar(s);
-    reset_check_states(s);
+    reset_check_states(s, s.menu.tree);
 }
 
 void sync_menu_check(Shell& s, const std::string& id, bool checked) {
     if (!s.menu.bar || !lib::set_menu_item_checked(s.menu.tree, id, checked)) return;
-    GAction* a = g_action_map_lookup_action(G_ACTION_MAP(s.app), action_name(id).c_str());
-    if (a && G_IS_SIMPLE_ACTION(a)) g_simple_action_set_state(G_SIMPLE_ACTION(a), g_variant_new_boolean(checked));
+    set_check_state(s, id, checked);
 }
 
 }  // namespace vrl::shell

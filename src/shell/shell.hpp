@@ -41,7 +41,6 @@ struct Geometry {
 struct MenuState {
     GMenu* bar = nullptr;  // one bar, rebuilt in place on a language change
     vrl::lib::MenuTree tree;
-    std::vector<GSimpleAction*> check_actions;
 };
 
 struct DragState {
