@@ -223,17 +223,6 @@ export async function invokeCounting(app, cmd, args, eventName) {
   );
 }
 
-/** The X window of the application's main window (the visible one titled "Vorlumen"). */
-export async function mainWindowId() {
-  for (let i = 0; i < 50; i++) {
-    const r = await run('xdotool', ['search', '--onlyvisible', '--name', '^Vorlumen$'], { timeout: 5000 });
-    const ids = r.stdout.split('\n').filter(Boolean);
-    if (ids.length > 0) return ids[ids.length - 1];
-    await sleep(100);
-  }
-  throw new Error('the main window was not found on the display');
-}
-
 /** The X window titled `title`, waiting for it to appear. */
 export async function windowId(title) {
   for (let i = 0; i < 50; i++) {
@@ -243,6 +232,11 @@ export async function windowId(title) {
     await sleep(100);
   }
   throw new Error(`no window titled ${title} on the display`);
+}
+
+/** The X window of the application's main window (the visible one titled "Vorlumen"). */
+export function mainWindowId() {
+  return windowId('Vorlumen');
 }
 
 /** Focuses the window (the main one unless given) and sends keys through the X server. */
