@@ -17,7 +17,6 @@ export default function App() {
     };
     // Subscribe before taking the pending files, so that no hand-over falls between the two.
     (async () => {
-      keep(await listen<string>('menu-action', () => {}));
       keep(
         await listen<string[]>('open-files', (paths) => {
           if (Array.isArray(paths)) addFiles(paths);
