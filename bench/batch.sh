@@ -8,36 +8,13 @@
 # 6891 x 4922 pixels. Peak memory is the summed resident size of the run's processes (vrl-invoke,
 # or every vips process at once), sampled every 20 ms: the libvips run is many processes.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 JOBS="${1:-15}"
-OUT=bench/out
-mkdir -p "$OUT"
-
-need=()
-command -v vips >/dev/null 2>&1 || need+=(libvips-tools)
-[ -x /usr/bin/time ] || need+=(time)
-PHOTO=/usr/share/wallpapers/Path/contents/images/2560x1600.jpg
-[ -f "$PHOTO" ] || need+=(plasma-workspace-wallpapers)
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-export VIPS_WARNING=0
-
-BUILD_DIR="${VRL_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" -j8 --target vrl-invoke >/dev/null
+bench_require vips libvips-tools /usr/bin/time time "$PHOTO" plasma-workspace-wallpapers
+bench_build vrl-invoke
 INVOKE="$BUILD_DIR/vrl-invoke"
-
-SRC="$OUT/source-6000x4000.jpg"
-if [ ! -f "$SRC" ]; then
-  # The same source as bench/export.sh: the photograph enlarged to 6000 wide, rows mirrored in.
-  vips resize "$PHOTO" "$OUT/up.v" 2.34375 --kernel lanczos3
-  vips extract_area "$OUT/up.v" "$OUT/crop.v" 0 0 6000 3750
-  vips embed "$OUT/crop.v" "$OUT/big.v" 0 0 6000 4000 --extend mirror
-  vips copy "$OUT/big.v" "$SRC[Q=92,strip]" --xres 9.84252 --yres 9.84252
-  rm -f "$OUT/up.v" "$OUT/crop.v" "$OUT/big.v"
-fi
+bench_source  # the same source as bench/export.sh
 
 IN="$OUT/batch-in"; OURS="$OUT/batch-ours"; VIPS="$OUT/batch-vips"
 rm -rf "$IN" "$OURS" "$VIPS"

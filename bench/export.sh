@@ -6,39 +6,13 @@
 # back margin 25 mm, mirror wrap, markers and edge label, LZW TIFF. The source carries 250 dpi,
 # so the export runs at 250 dpi: picture 5965 x 3996, border 217, margin 246, sheet 6891 x 4922.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 RUNS="${1:-3}"
-OUT=bench/out
-mkdir -p "$OUT"
-
-# Reference tools are the bench's own business, not the build's.
-need=()
-command -v vips >/dev/null 2>&1 || need+=(libvips-tools)
-[ -x /usr/bin/convert ] || need+=(imagemagick)
-[ -x /usr/bin/time ] || need+=(time)
-# A real photograph to start from (a forest path, 2560 x 1600).
-PHOTO=/usr/share/wallpapers/Path/contents/images/2560x1600.jpg
-[ -f "$PHOTO" ] || need+=(plasma-workspace-wallpapers)
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
-export VIPS_WARNING=0
-
-BUILD_DIR="${VRL_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" -j8 --target export_bench >/dev/null
+bench_require vips libvips-tools /usr/bin/convert imagemagick /usr/bin/time time "$PHOTO" plasma-workspace-wallpapers
+bench_build export_bench
 BENCH="$BUILD_DIR/export_bench"
-
-SRC="$OUT/source-6000x4000.jpg"
-if [ ! -f "$SRC" ]; then
-  # Enlarged to 6000 wide, the missing rows mirrored in: a photograph's content at the size.
-  vips resize "$PHOTO" "$OUT/up.v" 2.34375 --kernel lanczos3
-  vips extract_area "$OUT/up.v" "$OUT/crop.v" 0 0 6000 3750
-  vips embed "$OUT/crop.v" "$OUT/big.v" 0 0 6000 4000 --extend mirror
-  vips copy "$OUT/big.v" "$SRC[Q=92,strip]" --xres 9.84252 --yres 9.84252
-  rm -f "$OUT/up.v" "$OUT/crop.v" "$OUT/big.v"
-fi
+bench_source
 
 SHEET_BYTES=$((6891 * 4922 * 3))
 

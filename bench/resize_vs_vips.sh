@@ -3,18 +3,10 @@
 # Lanczos3 to 5965 x 3996 (the reference export at 250 dpi) and to 1000 x 667, on all cores and
 # on one thread. Installs libvips-tools when it is missing. Run by hand: bench/resize_vs_vips.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-if ! command -v vips >/dev/null 2>&1; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libvips-tools
-fi
-
-BUILD_DIR="${VRL_BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" -j8 --target bench_resize >/dev/null
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
+bench_require vips libvips-tools
+bench_build bench_resize
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
