@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "image/buffered_file.hpp"
+#include "image/byte_order.hpp"
 
 namespace vrl::image {
 namespace exif_detail {
@@ -64,10 +65,6 @@ private:
     uint64_t size_;
 };
 
-inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-inline uint32_t le32(const uint8_t* p) { return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]; }
-
 size_t type_size(uint16_t type) {
     switch (type) {
         case 1: case 2: case 6: case 7: return 1;
@@ -109,7 +106,7 @@ public:
     }
 
 private:
-    uint16_t u16(const uint8_t* p) const { return data_.big_endian_ ? be16(p) : static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+    uint16_t u16(const uint8_t* p) const { return data_.big_endian_ ? be16(p) : le16(p); }
     uint32_t u32(const uint8_t* p) const { return data_.big_endian_ ? be32(p) : le32(p); }
 
     // Reads one directory; returns the offset of the next one when the directory was read.
@@ -154,9 +151,6 @@ private:
 }  // namespace exif_detail
 
 using exif_detail::ByteSource;
-using exif_detail::be16;
-using exif_detail::be32;
-using exif_detail::le32;
 
 const ExifField* ExifData::field(ExifDirectory dir, uint16_t tag) const {
     for (const ExifField& f : dirs_[index(dir)].fields)
@@ -170,7 +164,7 @@ std::optional<uint32_t> ExifData::first_unsigned(ExifDirectory dir, uint16_t tag
     const uint8_t* p = f->value.data();
     switch (f->type) {
         case ExifType::Byte: return p[0];
-        case ExifType::Short: return big_endian_ ? be16(p) : static_cast<uint16_t>(p[0] | (p[1] << 8));
+        case ExifType::Short: return big_endian_ ? be16(p) : le16(p);
         case ExifType::Long: return big_endian_ ? be32(p) : le32(p);
         default: return std::nullopt;
     }

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "image/byte_order.hpp"
 #include "image/heif_decode.hpp"
 #include "image/path_text.hpp"
 #include "image/convert.hpp"
@@ -98,11 +99,8 @@ bool is_newer_or_equal(const std::string& converted, const std::string& source) 
 void reset_orientation(std::vector<uint8_t>& exif) {
     if (exif.size() < 8) return;
     const bool be = exif[0] == 'M';
-    auto u16 = [&](size_t at) -> uint32_t { return be ? (exif[at] << 8) | exif[at + 1] : exif[at] | (exif[at + 1] << 8); };
-    auto u32 = [&](size_t at) -> uint64_t {
-        return be ? (uint64_t(exif[at]) << 24) | (exif[at + 1] << 16) | (exif[at + 2] << 8) | exif[at + 3]
-                  : (uint64_t(exif[at + 3]) << 24) | (exif[at + 2] << 16) | (exif[at + 1] << 8) | exif[at];
-    };
+    auto u16 = [&](size_t at) -> uint32_t { return be ? be16(&exif[at]) : le16(&exif[at]); };
+    auto u32 = [&](size_t at) -> uint64_t { return be ? be32(&exif[at]) : le32(&exif[at]); };
     const uint64_t ifd = u32(4);
     if (ifd + 2 > exif.size()) return;
     const uint32_t count = u16(ifd);

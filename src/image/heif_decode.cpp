@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "image/byte_order.hpp"
+
 namespace vrl::image {
 namespace {
 
@@ -43,8 +45,6 @@ Result<HandlePtr> open_primary(const std::string& path, ContextPtr& ctx) {
     if (e.code != heif_error_Ok || !h) return err(heif_message(e));
     return HandlePtr(h);
 }
-
-inline uint16_t read_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ Result<DecodedImage> decode_heif_primary(const std::string& path) {
         const uint8_t* src = plane + static_cast<size_t>(y) * stride;
         uint16_t* dst = reinterpret_cast<uint16_t*>(out.data.data() + y * row_bytes);
         for (size_t i = 0; i < samples; ++i) {
-            uint32_t v = read_le16(src + 2 * i);
+            uint32_t v = le16(src + 2 * i);
             if (v > maxval) v = maxval;
             dst[i] = static_cast<uint16_t>((v * 65535u + maxval / 2) / maxval);
         }

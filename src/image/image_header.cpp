@@ -12,13 +12,11 @@
 #include <fmt/format.h>
 
 #include "image/buffered_file.hpp"
+#include "image/byte_order.hpp"
 #include "image/heif_decode.hpp"
 
 namespace vrl::image {
 namespace {
-
-inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
 // Walks the markers to the first start-of-frame; only segment headers are read.
 Result<ImageSize> jpeg_size(BufferedFile& f) {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "image/byte_order.hpp"
+
 namespace vrl::processing {
 namespace {
 
@@ -12,15 +14,9 @@ namespace {
 struct Bytes {
     std::span<const uint8_t> d;
     bool has(size_t off, size_t n) const { return off <= d.size() && n <= d.size() - off; }
-    uint16_t u16(size_t off) const {
-        return has(off, 2) ? static_cast<uint16_t>(d[off] << 8 | d[off + 1]) : 0;
-    }
+    uint16_t u16(size_t off) const { return has(off, 2) ? image::be16(&d[off]) : 0; }
     int16_t i16(size_t off) const { return static_cast<int16_t>(u16(off)); }
-    uint32_t u32(size_t off) const {
-        return has(off, 4) ? (uint32_t{d[off]} << 24 | uint32_t{d[off + 1]} << 16 |
-                              uint32_t{d[off + 2]} << 8 | d[off + 3])
-                           : 0;
-    }
+    uint32_t u32(size_t off) const { return has(off, 4) ? image::be32(&d[off]) : 0; }
     bool tag(size_t off, const char* t) const { return has(off, 4) && std::memcmp(&d[off], t, 4) == 0; }
 };
 

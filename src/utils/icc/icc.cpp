@@ -11,6 +11,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "image/byte_order.hpp"
 #include "image/decode.hpp"
 #include "image/file_bytes.hpp"
 #include "image/tiff_memory.hpp"
@@ -22,10 +23,8 @@ namespace {
 constexpr size_t kIccHeaderSize = 128;
 constexpr size_t kMaxSegmentData = 65535 - 16;
 
-uint32_t be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
+using image::be16;
+using image::be32;
 
 std::optional<Profile> profile_from_tiff(TIFF* tif) {
     uint32_t count = 0;
