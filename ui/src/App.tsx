@@ -17,6 +17,8 @@ export default function App() {
     };
     // Subscribe before taking the pending files, so that no hand-over falls between the two.
     (async () => {
+      // The root takes menu actions from the start; the views that act on them come later.
+      keep(await listen<string>('menu-action', () => {}));
       keep(
         await listen<string[]>('open-files', (paths) => {
           if (Array.isArray(paths)) addFiles(paths);
