@@ -14,6 +14,7 @@
 #include "image/buffered_file.hpp"
 #include "image/byte_order.hpp"
 #include "image/heif_decode.hpp"
+#include "image/tiff_memory.hpp"
 
 namespace vrl::image {
 namespace {
@@ -68,28 +69,14 @@ Result<ImageSize> webp_size(BufferedFile& f) {
     return ImageSize{static_cast<uint32_t>(feat.width), static_cast<uint32_t>(feat.height)};
 }
 
-int collect_tiff_message(TIFF*, void* user, const char* module, const char* fmtstr, va_list ap) {
-    auto* out = static_cast<std::string*>(user);
-    if (out->empty()) {
-        char buf[512];
-        std::vsnprintf(buf, sizeof buf, fmtstr, ap);
-        *out = module && *module ? fmt::format("{}: {}", module, buf) : std::string(buf);
-    }
-    return 1;  // handled: keep it off standard error
-}
-int ignore_tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
 // libtiff reads the first directory only; no strip is touched.
 Result<ImageSize> tiff_size(const std::string& path) {
     std::string message;
-    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> opts(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
-    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), collect_tiff_message, &message);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), ignore_tiff_warning, nullptr);
-    TIFF* tif = TIFFOpenExt(path.c_str(), "r", opts.get());
+    const detail::TiffFile tif = detail::open_tiff_file(path, &message);
     if (!tif) return err(message.empty() ? "cannot open TIFF file" : message);
     uint32_t w = 0, h = 0;
-    const bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1;
-    TIFFClose(tif);
+    const bool ok =
+        TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h) == 1;
     if (!ok || w == 0 || h == 0) return err("TIFF file has no image size");
     return ImageSize{w, h};
 }

@@ -40,32 +40,45 @@ int map_proc(thandle_t h, void** base, toff_t* size) {
 }
 void unmap_proc(thandle_t, void*, toff_t) {}
 
+// `user` is the std::string for the first error, or null to drop them all.
 int on_error(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-    auto* m = static_cast<TiffMemory*>(user);
-    if (m->error_.empty()) {
+    auto* out = static_cast<std::string*>(user);
+    if (out && out->empty()) {
         char buf[512];
         std::vsnprintf(buf, sizeof buf, fmt, ap);
-        m->error_ = module && *module ? std::string(module) + ": " + buf : std::string(buf);
+        *out = module && *module ? std::string(module) + ": " + buf : std::string(buf);
     }
-    return 1;
+    return 1;  // handled: keep it off standard error
 }
 
 int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+std::unique_ptr<TIFFOpenOptions, OptionsFree> quiet_options(std::string* error) {
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> opts(TIFFOpenOptionsAlloc());
+    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), on_error, error);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), on_warning, nullptr);
+    return opts;
+}
+
 }  // namespace
 
 TiffMemory::TiffMemory(const uint8_t* data, size_t size) : data_(data), size_(size) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, this);
+    const auto opts = quiet_options(&error_);
     tif_ = TIFFClientOpenExt("memory", "r", this, read_proc, write_proc, seek_proc, close_proc, size_proc,
-                             map_proc, unmap_proc, opts);
-    TIFFOpenOptionsFree(opts);
+                             map_proc, unmap_proc, opts.get());
     if (!tif_ && error_.empty()) error_ = "not a TIFF file";
 }
 
 TiffMemory::~TiffMemory() {
     if (tif_) TIFFClose(tif_);
+}
+
+TiffFile open_tiff_file(const std::string& path, std::string* error) {
+    return TiffFile(TIFFOpenExt(path.c_str(), "r", quiet_options(error).get()));
 }
 
 }  // namespace vrl::image::detail

@@ -1,7 +1,8 @@
 #pragma once
-// libtiff over a byte buffer, with errors captured per handle instead of printed.
+// libtiff over a byte buffer or a file, with errors captured per handle instead of printed.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <tiffio.h>
@@ -28,5 +29,14 @@ public:
 private:
     TIFF* tif_ = nullptr;
 };
+
+struct TiffClose {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffFile = std::unique_ptr<TIFF, TiffClose>;
+
+// A TIFF file opened for reading; only the header and first directory are read here. libtiff's
+// messages stay off standard error; the first error text goes to `error` when given.
+TiffFile open_tiff_file(const std::string& path, std::string* error = nullptr);
 
 }  // namespace vrl::image::detail

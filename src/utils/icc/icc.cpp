@@ -35,8 +35,6 @@ std::optional<Profile> profile_from_tiff(TIFF* tif) {
     return Profile(p, p + count);
 }
 
-int tiff_silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
 struct CacheEntry {
     uint64_t mtime_ns;
     uint64_t size;
@@ -164,14 +162,7 @@ std::optional<Profile> extract_icc_profile(const std::string& path) {
     const std::string ext = image::file_extension(path);
     if (ext == "tif" || ext == "tiff") {
         // Only the header and first directory are read, not the whole (often large) file.
-        TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-        TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_silent, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_silent, nullptr);
-        TIFF* tif = TIFFOpenExt(path.c_str(), "r", opts);
-        TIFFOpenOptionsFree(opts);
-        auto p = profile_from_tiff(tif);
-        if (tif) TIFFClose(tif);
-        return p;
+        return profile_from_tiff(image::detail::open_tiff_file(path).get());
     }
     const bool jpeg = ext == "jpg" || ext == "jpeg";
     if (!jpeg && ext != "png") return std::nullopt;
