@@ -164,19 +164,21 @@ RgbaImage resize_rgba_window(const RgbaImage& src, uint32_t out_w, uint32_t out_
     const double v_first = static_cast<double>(tx.hi - tx.lo) * wh;
     float acc[4];
     if (h_first <= v_first) {
-        const uint32_t rows = ty.hi - ty.lo;
+        const uint32_t rows = ty.hi - ty.lo, cols = tx.hi - tx.lo;
         std::vector<float> mid(static_cast<size_t>(ww) * rows * 4, 0.0f);
-        float p[4];
-        for (uint32_t r = 0; r < rows; ++r)
+        // Each source row premultiplied once; the taps of neighbouring outputs overlap.
+        std::vector<float> row(static_cast<size_t>(cols) * 4);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* s = src.at(tx.lo, ty.lo + r);
+            for (uint32_t x = 0; x < cols; ++x) premultiply(s + static_cast<size_t>(x) * 4, row.data() + static_cast<size_t>(x) * 4);
             for (uint32_t i = 0; i < ww; ++i) {
                 float* d = mid.data() + (static_cast<size_t>(r) * ww + i) * 4;
                 const float* wt = tx.w.data() + i * tx.stride;
-                const uint8_t* s = src.at(tx.start[i], ty.lo + r);
-                for (uint32_t k = 0; k < tx.len[i]; ++k, s += 4) {
-                    premultiply(s, p);
+                const float* p = row.data() + static_cast<size_t>(tx.start[i] - tx.lo) * 4;
+                for (uint32_t k = 0; k < tx.len[i]; ++k, p += 4)
                     for (int c = 0; c < 4; ++c) d[c] += wt[k] * p[c];
-                }
             }
+        }
         for (uint32_t j = 0; j < wh; ++j)
             for (uint32_t i = 0; i < ww; ++i) {
                 std::fill(acc, acc + 4, 0.0f);
