@@ -97,13 +97,16 @@ std::vector<char32_t> decode_utf8(std::string_view s) {
     return out;
 }
 
-float pen_travel(const Font& font, std::string_view text, float s) {
-    float pen = 0.0f;
+// Sets the glyphs of `text` from `pen` on at scale `s`: at(glyph, pen) is called with each
+// glyph's kerned origin. Returns where the pen ends.
+template <class At>
+float set_glyphs(const Font& font, std::string_view text, float s, float pen, At&& at) {
     uint32_t prev = 0;
     bool first = true;
     for (char32_t c : decode_utf8(text)) {
         uint32_t g = font.glyph(c);
         if (!first) pen += s * font.kerning(prev, g);
+        at(g, pen);
         pen += s * font.advance(g);
         prev = g;
         first = false;
@@ -188,17 +191,9 @@ void draw_text(TextTarget target, float x, float y, std::string_view text, float
     Font font;
     const float s = height / (kFontAscender - kFontDescender);
     const float baseline = y + kFontAscender * s;
-    float pen = x;
-    uint32_t prev = 0;
-    bool first = true;
-    for (char32_t c : decode_utf8(text)) {
-        uint32_t g = font.glyph(c);
-        if (!first) pen += s * font.kerning(prev, g);
+    set_glyphs(font, text, s, x, [&](uint32_t g, float pen) {
         if (FT_Outline* ol = font.outline(g)) blend_glyph(font, *ol, pen, baseline, s, target, color);
-        pen += s * font.advance(g);
-        prev = g;
-        first = false;
-    }
+    });
 }
 
 void draw_text(image::RgbImage& img, float x, float y, std::string_view text, float height, Rgb color) {
@@ -208,7 +203,7 @@ void draw_text(image::RgbImage& img, float x, float y, std::string_view text, fl
 float text_advance(std::string_view text, float height) {
     if (text.empty() || !(height > 0.0f) || !std::isfinite(height)) return 0.0f;
     Font font;
-    return pen_travel(font, text, height / (kFontAscender - kFontDescender));
+    return set_glyphs(font, text, height / (kFontAscender - kFontDescender), 0.0f, [](uint32_t, float) {});
 }
 
 uint32_t measure_text_width(std::string_view text, float height) {
