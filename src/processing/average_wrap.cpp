@@ -43,10 +43,13 @@ image::RgbImage average_wrap(const image::RgbImage& img, uint32_t wrap_px) {
     Rgb m;
     for (int c = 0; c < 3; ++c) m[c] = static_cast<uint8_t>((unsigned{l[c]} + r[c] + t[c] + bo[c]) / 4);
 
-    image::RgbImage out(w + 2 * k, h + 2 * k);
+    image::RgbImage out = detail::framed(img, k);
     const int64_t W = out.width, H = out.height;
-    fill_rect(out, 0, 0, W, H, m);
-    for (uint32_t y = 0; y < h; ++y) std::memcpy(out.at(k, y + k), img.row(y), img.stride());
+    // Corners take the mean of the four bands, the sides their own band's.
+    fill_rect(out, 0, 0, k, k, m);
+    fill_rect(out, W - k, 0, W, k, m);
+    fill_rect(out, 0, H - k, k, H, m);
+    fill_rect(out, W - k, H - k, W, H, m);
     fill_rect(out, 0, k, k, H - k, l);
     fill_rect(out, W - k, k, W, H - k, r);
     fill_rect(out, k, 0, W - k, k, t);
