@@ -342,14 +342,7 @@ std::string one_of(std::span<const std::string_view> names) {
     return out;
 }
 
-std::string Num::describe() const {
-    switch (kind) {
-        case U64: return "integer `" + std::to_string(u) + "`";
-        case I64: return "integer `" + std::to_string(i) + "`";
-        case F64: return "floating point `" + shortest_f64(d) + "`";
-    }
-    return {};
-}
+std::string Num::describe() const { return detail::describe(to_value()); }
 
 // ---- TextDe ------------------------------------------------------------------------------------------
 
