@@ -17,23 +17,24 @@
 
 namespace vrl::image {
 
-Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality) {
+JpegBuffer::~JpegBuffer() { tjFree(data); }
+
+Status compress_jpeg(const RgbImage& img, int quality, JpegBuffer& out) {
     tjhandle tj = tjInitCompress();
-    if (!tj) return err(fmt::format("turbojpeg compress failed: {}", tjGetErrorStr2(nullptr)));
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
+    if (!tj) return err(tjGetErrorStr2(nullptr));
     const int rc = tjCompress2(tj, img.pixels.data(), static_cast<int>(img.width), static_cast<int>(img.stride()),
-                               static_cast<int>(img.height), TJPF_RGB, &buf, &size, TJSAMP_420, quality, 0);
-    if (rc != 0) {
-        std::string msg = tjGetErrorStr2(tj);
-        if (buf) tjFree(buf);
-        tjDestroy(tj);
-        return err(fmt::format("turbojpeg compress failed: {}", msg));
-    }
-    std::vector<uint8_t> out(buf, buf + size);
-    tjFree(buf);
+                               static_cast<int>(img.height), TJPF_RGB, &out.data, &out.size, TJSAMP_420, quality, 0);
+    std::string why = rc != 0 ? tjGetErrorStr2(tj) : std::string{};
     tjDestroy(tj);
-    return out;
+    if (rc != 0) return err(std::move(why));
+    return ok_status();
+}
+
+Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality) {
+    JpegBuffer jpeg;
+    if (Status st = compress_jpeg(img, quality, jpeg); !st)
+        return err(fmt::format("turbojpeg compress failed: {}", st.error()));
+    return std::vector<uint8_t>(jpeg.data, jpeg.data + jpeg.size);
 }
 
 namespace {

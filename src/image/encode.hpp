@@ -9,6 +9,19 @@
 
 namespace vrl::image {
 
+// JPEG bytes in TurboJPEG's own buffer, released with it.
+struct JpegBuffer {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    JpegBuffer() = default;
+    JpegBuffer(const JpegBuffer&) = delete;
+    JpegBuffer& operator=(const JpegBuffer&) = delete;
+    ~JpegBuffer();
+};
+
+// TurboJPEG at 4:2:0 and the given quality into `out`; the error is TurboJPEG's own text.
+Status compress_jpeg(const RgbImage& img, int quality, JpegBuffer& out);
+
 // 4:2:0, the given quality passed on unchanged, the library's default JFIF header (density
 // patched later by set_jpeg_dpi). Error: "turbojpeg compress failed: {}".
 Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include <fmt/format.h>
-#include <turbojpeg.h>
 
+#include "image/encode.hpp"
 #include "model/atomic_file.hpp"
 
 namespace vrl::image {
@@ -13,14 +13,7 @@ namespace {
 
 constexpr int kPdfJpegQuality = 95;
 
-// JPEG bytes owned by the library's allocator, released with tjFree.
-struct TjBuffer {
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    ~TjBuffer() { tjFree(data); }
-};
-
-Status encode_for_pdf(const RgbImage& image, TjBuffer& out) {
+Status encode_for_pdf(const RgbImage& image, JpegBuffer& out) {
     if (image.width == 0 || image.height == 0)
         return err(fmt::format("JPEG encode for PDF failed: image of {} x {} pixels", image.width, image.height));
     if (image.pixels.size() != image.stride() * image.height)
@@ -28,14 +21,8 @@ Status encode_for_pdf(const RgbImage& image, TjBuffer& out) {
     if (image.width > 65535 || image.height > 65535)
         return err(fmt::format("JPEG encode for PDF failed: {} x {} pixels exceeds the JPEG limit of 65535",
                                image.width, image.height));
-    tjhandle tj = tjInitCompress();
-    if (!tj) return err(fmt::format("JPEG encode for PDF failed: {}", tjGetErrorStr2(nullptr)));
-    int rc = tjCompress2(tj, image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.stride()),
-                         static_cast<int>(image.height), TJPF_RGB, &out.data, &out.size, TJSAMP_420,
-                         kPdfJpegQuality, 0);
-    std::string why = rc != 0 ? tjGetErrorStr2(tj) : std::string{};
-    tjDestroy(tj);
-    if (rc != 0) return err(fmt::format("JPEG encode for PDF failed: {}", why));
+    if (Status st = compress_jpeg(image, kPdfJpegQuality, out); !st)
+        return err(fmt::format("JPEG encode for PDF failed: {}", st.error()));
     return ok_status();
 }
 
@@ -84,7 +71,7 @@ PdfPageSize pdf_page_size(uint32_t width_px, uint32_t height_px, uint32_t dpi) {
 }
 
 Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page) {
-    TjBuffer jpeg;
+    JpegBuffer jpeg;
     if (Status st = encode_for_pdf(image, jpeg); !st) return std::move(st).take_error();
     PdfFrame f = frame_for(image.width, image.height, page, jpeg.size);
     std::vector<uint8_t> out;
@@ -96,7 +83,7 @@ Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page) 
 }
 
 Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi) {
-    TjBuffer jpeg;
+    JpegBuffer jpeg;
     if (Status st = encode_for_pdf(image, jpeg); !st) return st;
     PdfFrame f = frame_for(image.width, image.height, pdf_page_size(image.width, image.height, dpi), jpeg.size);
     // Streamed in three pieces so the JPEG is not copied once more.
