@@ -1,11 +1,11 @@
 #include "processing/rgba.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#include "image/decoders.hpp"
 
 namespace vrl::processing {
 namespace {
@@ -130,20 +130,9 @@ RgbaImage to_rgba8(const image::DecodedImage& img) {
 }
 
 Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png) {
-    png_image im{};
-    im.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&im, png.data(), png.size())) {
-        std::string msg = im.message;
-        return err(msg.empty() ? "not a PNG" : msg);
-    }
-    im.format = PNG_FORMAT_RGBA;
-    RgbaImage out(im.width, im.height);
-    if (!png_image_finish_read(&im, nullptr, out.pixels.data(), 0, nullptr)) {
-        std::string msg = im.message;
-        png_image_free(&im);
-        return err(msg.empty() ? "PNG decode failed" : msg);
-    }
-    return out;
+    auto decoded = image::detail::decode_png(png.data(), png.size());
+    if (!decoded) return std::move(decoded).take_error();
+    return to_rgba8(*decoded);
 }
 
 RgbaImage resize_rgba_window(const RgbaImage& src, uint32_t out_w, uint32_t out_h,

@@ -25,7 +25,7 @@ struct RgbaImage {
 // Any decoded layout to RGBA8; images without alpha come out opaque.
 RgbaImage to_rgba8(const image::DecodedImage& img);
 
-// PNG bytes to RGBA8.
+// PNG bytes to RGBA8, through the image decoder.
 Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png);
 
 // Lanczos3 resampling of `src` to out_w x out_h (in premultiplied alpha, so transparent
