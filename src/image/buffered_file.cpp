@@ -1,28 +1,31 @@
 #include "image/buffered_file.hpp"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "model/file_read.hpp"
+
 namespace vrl::image {
 
 bool BufferedFile::open(const std::string& path) {
     close();
-    f_ = std::fopen(path.c_str(), "rb");
+    uint64_t size = 0;
+    auto opened = open_regular_file(path, &size);
+    if (!opened) {
+        error_ = opened.error();
+        return false;
+    }
+    f_ = ::fdopen(*opened, "rb");
     if (!f_) {
         error_ = std::strerror(errno);
+        ::close(*opened);
         return false;
     }
-    struct stat st {};
-    if (fstat(fileno(f_), &st) != 0 || S_ISDIR(st.st_mode)) {
-        error_ = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
-        close();
-        return false;
-    }
-    size_ = static_cast<uint64_t>(st.st_size);
+    size_ = size;
     std::setvbuf(f_, nullptr, _IONBF, 0);  // our own buffer does the buffering
     pos_ = buf_start_ = 0;
     buf_len_ = 0;

@@ -1,6 +1,7 @@
 #include "image/heif_decode.hpp"
 
 #include <libheif/heif.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "image/byte_order.hpp"
+#include "model/file_read.hpp"
 
 namespace vrl::image {
 namespace {
@@ -36,6 +38,10 @@ std::string heif_message(const heif_error& e) {
 
 // Opens the file and takes its primary image handle.
 Result<HandlePtr> open_primary(const std::string& path, ContextPtr& ctx) {
+    // libheif opens by name and would wait on a FIFO: look at what the name is first.
+    auto regular = open_regular_file(path);
+    if (!regular) return std::move(regular).take_error();
+    ::close(*regular);
     ctx.reset(heif_context_alloc());
     if (!ctx) return err("libheif could not allocate a context");
     heif_error e = heif_context_read_from_file(ctx.get(), path.c_str(), nullptr);

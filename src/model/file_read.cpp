@@ -1,5 +1,7 @@
 #include "model/file_read.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +25,25 @@ Status append_rest(int fd, Bytes& out) {
 }
 
 }  // namespace
+
+Result<int> open_regular_file(const std::string& path, uint64_t* size) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return err(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return err(std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return err(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
 
 Status read_to_end(int fd, std::string& out) { return append_rest(fd, out); }
 Status read_to_end(int fd, std::vector<uint8_t>& out) { return append_rest(fd, out); }

@@ -1,5 +1,5 @@
 #pragma once
-// The one whole-file read loop; callers open the file and add their own rules around it.
+// Opening a file the user named, and the one whole-file read loop; callers add their own rules.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,6 +7,11 @@
 #include "model/result.hpp"
 
 namespace vrl {
+
+// Opens `path` for reading if it is a regular file and gives its descriptor (the caller closes
+// it) and size. Never waits: a FIFO or device named like a photo is refused, not opened for good.
+// Errors: the system's description, "Is a directory" or "Not a regular file".
+Result<int> open_regular_file(const std::string& path, uint64_t* size = nullptr);
 
 // Appends everything left to read from `fd` to `out`, retrying interrupted reads. Does not close
 // `fd`. The error is the system's description.

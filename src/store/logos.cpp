@@ -14,6 +14,7 @@
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "model/atomic_file.hpp"
+#include "model/file_read.hpp"
 #include "model/numeric.hpp"
 #include "store/app_data.hpp"
 #include "store/file_io.hpp"
@@ -45,8 +46,9 @@ std::string base_name(const std::string& path) {
 
 // The copy goes through the atomic writer like every file we write.
 Status copy_file(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return err(std::strerror(errno));
+    auto opened = open_regular_file(from);
+    if (!opened) return std::move(opened).take_error();
+    const int in = *opened;
     Status st = write_file_atomic_stream(to, [&](const ByteSink& sink) -> Status {
         uint8_t buf[65536];
         for (;;) {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <webp/encode.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -339,4 +340,14 @@ TEST(LoadRgbImage, CutTiffAndWebpFail) {
     test::write_bytes(dir.file("cut.webp"), wcut);
     auto w = load_rgb_image(dir.file("cut.webp"));
     EXPECT_FALSE(w.ok());
+}
+
+TEST(LoadRgbImage, FifoNamedLikeAPhotoFailsInsteadOfWaiting) {
+    TempDir dir;
+    for (const char* name : {"pipe.jpg", "pipe.png", "pipe.tif", "pipe.webp", "pipe.heic"}) {
+        const std::string path = dir.file(name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << name;
+        auto r = load_rgb_image(path);
+        EXPECT_FALSE(r.ok()) << name;
+    }
 }
