@@ -1,5 +1,6 @@
 #include "image/decode.hpp"
 
+#include <algorithm>
 #include <new>
 
 #include <fmt/format.h>
@@ -51,6 +52,19 @@ std::string file_extension(std::string_view path) {
     for (char& c : *ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return *ext;
+}
+
+Result<DecodedImage> decode_bytes(const uint8_t* data, size_t size) {
+    const std::optional<ImageFormat> f = format_of_content(data, std::min<size_t>(size, 12));
+    if (f == ImageFormat::Jpeg) {
+        auto turbo = detail::decode_jpeg_turbo(data, size);
+        if (turbo) return turbo;
+        return detail::decode_jpeg(data, size);
+    }
+    if (f == ImageFormat::Png) return detail::decode_png(data, size);
+    if (f == ImageFormat::Tiff) return detail::decode_tiff(data, size);
+    if (f == ImageFormat::WebP) return detail::decode_webp(data, size);
+    return err("The image format could not be determined");
 }
 
 Result<DecodedImage> load_rgb_image(const std::string& path) {

@@ -1,5 +1,7 @@
 #pragma once
 // Decoding a source file into the layout its decoder produced.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,9 @@ std::string file_extension(std::string_view path);
 // extension (JPEG via libjpeg incl. CMYK/YCCK, PNG, TIFF, WebP, HEIC/HEIF). The error is the
 // decoder's message. No orientation, colour conversion or profile handling is done here.
 Result<DecodedImage> load_rgb_image(const std::string& path);
+
+// Bytes in memory, the decoder chosen by their first bytes (JPEG through TurboJPEG first, as
+// above; HEIC is not read from memory). Unrecognised: "The image format could not be determined".
+Result<DecodedImage> decode_bytes(const uint8_t* data, size_t size);
 
 }  // namespace vrl::image

@@ -9,7 +9,6 @@
 #include "image/base64.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
-#include "image/decoders.hpp"
 #include "image/image_header.hpp"
 #include "image/image_limits.hpp"
 #include "image/resample.hpp"
@@ -58,23 +57,6 @@ RgbImage resize_triangle(const RgbImage& img, uint32_t w, uint32_t h) {
     return image::resample(img, w, h, image::ResampleFilter::Triangle);
 }
 
-// A preview the page sent: the format is recognised from the bytes.
-Result<DecodedImage> decode_image_bytes(const std::vector<uint8_t>& b) {
-    const uint8_t* d = b.data();
-    const size_t n = b.size();
-    using image::ImageFormat;
-    const std::optional<ImageFormat> f = image::format_of_content(d, std::min<size_t>(n, 12));
-    if (f == ImageFormat::Jpeg) {
-        auto turbo = image::detail::decode_jpeg_turbo(d, n);
-        if (turbo) return turbo;
-        return image::detail::decode_jpeg(d, n);
-    }
-    if (f == ImageFormat::Png) return image::detail::decode_png(d, n);
-    if (f == ImageFormat::Tiff) return image::detail::decode_tiff(d, n);
-    if (f == ImageFormat::WebP) return image::detail::decode_webp(d, n);
-    return err("unknown image format");
-}
-
 // Width and height from the file's header, without decoding it.
 std::optional<std::pair<uint32_t, uint32_t>> read_image_dimensions(const std::string& path) {
     std::string ext = image::file_extension(path);
@@ -99,7 +81,7 @@ std::optional<ItemSource> item_source(const model::CollageItem& item) {
         if (comma != std::string::npos) {
             auto bytes = image::base64_decode(std::string_view(url).substr(comma + 1));
             if (bytes) {
-                auto decoded = decode_image_bytes(*bytes);
+                auto decoded = image::decode_bytes(bytes->data(), bytes->size());  // recognised by content
                 if (decoded) {
                     ItemSource s;
                     s.image = image::to_rgb(*decoded);
