@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -88,6 +89,15 @@ RgbImage to_rgb(const DecodedImage& img) {
         return out;
     }
     return std::move(crop_to_rgb(img, 0, 0, img.width, img.height)).value();
+}
+
+RgbImage to_rgb(DecodedImage&& img) {
+    if (img.layout != PixelLayout::Rgb8 || img.width == 0 || img.height == 0) return to_rgb(std::as_const(img));
+    RgbImage out;
+    out.width = img.width;
+    out.height = img.height;
+    out.pixels = std::move(img.data);
+    return out;
 }
 
 DecodedImage to_decoded(RgbImage img) {

@@ -14,6 +14,8 @@ Result<DecodedImage> crop_decoded(const DecodedImage& img, uint32_t x, uint32_t 
 // Alpha dropped (not blended), grey copied to all three channels, wider samples scaled to 8 bits
 // with rounding, floats clamped to 0..1.
 RgbImage to_rgb(const DecodedImage& img);
+// The same; RGB8 pixels are moved over instead of copied.
+RgbImage to_rgb(DecodedImage&& img);
 
 // Crop and conversion in one pass: only the rectangle is converted. Fails as crop_decoded.
 Result<RgbImage> crop_to_rgb(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h);

@@ -170,7 +170,7 @@ Result<std::string> convert_heic_to_jpeg(const std::string& source) {
     Result<std::vector<uint8_t>> jpeg = [&]() -> Result<std::vector<uint8_t>> {
         auto decoded = decode_heif_primary(source);
         if (!decoded) return std::move(decoded).take_error();
-        return encode_jpeg(to_rgb(*decoded), 95);
+        return encode_jpeg(to_rgb(std::move(*decoded)), 95);
     }();
     if (!jpeg) return err(read_failed(kHeicUnreadableText));
     std::vector<uint8_t> exif = heif_exif_block(source);

@@ -14,13 +14,21 @@ RgbImage resize_rgb_image(const RgbImage& img, uint32_t width, uint32_t height) 
     return resample(img, width, height, ResampleFilter::Lanczos3);
 }
 
+RgbImage resample_decoded(const DecodedImage& img, uint32_t dw, uint32_t dh, ResampleFilter filter) {
+    if (img.layout != PixelLayout::Rgb8) return resample(to_rgb(img), dw, dh, filter);
+    RgbImage out;
+    out.width = dw;
+    out.height = dh;
+    out.pixels = resample(img.data.data(), img.width, img.height, 3, dw, dh, filter);
+    return out;
+}
+
 DecodedImage fit_within(const DecodedImage& img, uint32_t n) {
     if (img.width <= n && img.height <= n) return img;
     const double s = static_cast<double>(n) / std::max(img.width, img.height);
     const uint32_t w = std::max(1u, round_u32(img.width * s));
     const uint32_t h = std::max(1u, round_u32(img.height * s));
-    const RgbImage rgb = to_rgb(img);
-    return to_decoded(resample(rgb, w, h, ResampleFilter::Triangle));
+    return to_decoded(resample_decoded(img, w, h, ResampleFilter::Triangle));
 }
 
 }  // namespace vrl::image

@@ -2,6 +2,7 @@
 // Exact-size resizing and shrinking to a bounding square.
 #include <cstdint>
 
+#include "image/resample.hpp"
 #include "image/rgb_image.hpp"
 
 namespace vrl::image {
@@ -9,6 +10,9 @@ namespace vrl::image {
 // Lanczos3 to exactly width x height (axes scaled independently). A zero side gives a black
 // max(width, 1) x max(height, 1) image without touching the source. Never fails.
 RgbImage resize_rgb_image(const RgbImage& img, uint32_t width, uint32_t height);
+
+// Any decoded layout as RGB8 at dw x dh; RGB8 sources are read in place, not copied first.
+RgbImage resample_decoded(const DecodedImage& img, uint32_t dw, uint32_t dh, ResampleFilter filter);
 
 // Longer side at most n: an unchanged copy when it already fits, otherwise converted to RGB and
 // shrunk with the triangle kernel, sides rounded half away from zero and at least 1.

@@ -84,7 +84,7 @@ std::optional<ItemSource> item_source(const model::CollageItem& item) {
                 auto decoded = image::decode_bytes(bytes->data(), bytes->size());  // recognised by content
                 if (decoded) {
                     ItemSource s;
-                    s.image = image::to_rgb(*decoded);
+                    s.image = image::to_rgb(std::move(*decoded));
                     auto dims = read_image_dimensions(path);
                     if (dims) {
                         s.full_width = dims->first;
@@ -101,7 +101,7 @@ std::optional<ItemSource> item_source(const model::CollageItem& item) {
     auto decoded = image::load_rgb_image(path);
     if (!decoded) return std::nullopt;
     ItemSource s;
-    s.image = image::to_rgb(*decoded);
+    s.image = image::to_rgb(std::move(*decoded));
     s.full_width = s.image.width;
     s.full_height = s.image.height;
     return s;
@@ -332,7 +332,7 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
         double s = std::max(double(W) / iw, double(H) / ih) * std::max(background.scale, 1.0);
         uint32_t sw = std::max<uint32_t>(round_u32(iw * s), 1), sh = std::max<uint32_t>(round_u32(ih * s), 1);
         if (pixel_count_allowed(sw, sh)) {
-            RgbImage scaled = resize_triangle(image::to_rgb(photo), sw, sh);
+            RgbImage scaled = image::resample_decoded(photo, sw, sh, image::ResampleFilter::Triangle);
             int64_t ox = std::max<int64_t>(0, round_i64((double(sw) - W) * std::clamp(background.pos_x, 0.0, 1.0)));
             int64_t oy = std::max<int64_t>(0, round_i64((double(sh) - H) * std::clamp(background.pos_y, 0.0, 1.0)));
             int64_t cw = std::min<int64_t>(W, int64_t(sw) - ox), ch = std::min<int64_t>(H, int64_t(sh) - oy);
