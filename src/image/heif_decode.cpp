@@ -143,7 +143,7 @@ std::vector<uint8_t> heif_exif_block(const std::string& path) {
         return (p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0) ||
                (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42);
     };
-    const uint32_t offset = (uint32_t(item[0]) << 24) | (uint32_t(item[1]) << 16) | (uint32_t(item[2]) << 8) | item[3];
+    const uint32_t offset = be32(item.data());
     size_t start = 0;
     if (offset <= item.size() - 4 && is_tiff_header(4 + size_t(offset))) {
         start = 4 + size_t(offset);
