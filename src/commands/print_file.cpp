@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 #include "image/base64.hpp"
-#include "image/decoders.hpp"
+#include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "image/file_bytes.hpp"
 #include "image/pdf_writer.hpp"
@@ -59,21 +58,7 @@ Result<model::ExportResult> write_print_file(const std::string& path, const imag
 }
 
 Result<image::DecodedImage> decode_image_bytes(std::span<const uint8_t> b) {
-    const uint8_t* d = b.data();
-    const size_t n = b.size();
-    auto starts = [&](std::string_view magic, size_t at = 0) {
-        return n >= at + magic.size() && std::memcmp(d + at, magic.data(), magic.size()) == 0;
-    };
-    using namespace std::string_view_literals;
-    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
-        auto fast = image::detail::decode_jpeg_turbo(d, n);
-        if (fast.ok()) return fast;
-        return image::detail::decode_jpeg(d, n);
-    }
-    if (starts("\x89PNG\r\n\x1a\n"sv)) return image::detail::decode_png(d, n);
-    if (starts("II*\0"sv) || starts("MM\0*"sv)) return image::detail::decode_tiff(d, n);
-    if (starts("RIFF") && starts("WEBP", 8)) return image::detail::decode_webp(d, n);
-    return err("The image format could not be determined");
+    return image::decode_bytes(b.data(), b.size());
 }
 
 Result<image::DecodedImage> decode_image_file_by_content(const std::string& path) {
