@@ -175,17 +175,6 @@ Result<DecodedImage> decode_full(const std::string& path) {
     return std::move(img).value();
 }
 
-// The decoder that recognises the content: used for the thumbnail a TIFF carries.
-Result<DecodedImage> decode_by_content(const uint8_t* data, size_t size) {
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return image::detail::decode_jpeg(data, size);
-    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return image::detail::decode_png(data, size);
-    if (size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0))
-        return image::detail::decode_tiff(data, size);
-    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
-        return image::detail::decode_webp(data, size);
-    return err("unrecognised thumbnail format");
-}
-
 // The JPEG a TIFF keeps in its thumbnail directory, when it is usable.
 std::optional<DecodedImage> tiff_embedded_thumbnail(const std::string& path) {
     auto exif = image::read_exif(path);
@@ -199,7 +188,7 @@ std::optional<DecodedImage> tiff_embedded_thumbnail(const std::string& path) {
     if (uint64_t(*offset) + *length > f.size()) return std::nullopt;
     std::vector<uint8_t> bytes;
     if (!f.read_vector(*offset, *length, bytes)) return std::nullopt;
-    auto img = decode_by_content(bytes.data(), bytes.size());
+    auto img = image::decode_bytes(bytes.data(), bytes.size());  // recognised by content
     if (!img) return std::nullopt;
     return std::move(img).value();
 }
