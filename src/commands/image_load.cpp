@@ -36,18 +36,16 @@ namespace {
 
 // ---- image information ----
 
-struct FormatChoice {
-    std::string_view name;
-    image::ImageFormat format;
-};
-
-std::optional<FormatChoice> format_for_extension(const std::string& lower) {
-    if (lower == "jpg" || lower == "jpeg") return FormatChoice{"JPEG", image::ImageFormat::Jpeg};
-    if (lower == "png") return FormatChoice{"PNG", image::ImageFormat::Png};
-    if (lower == "tif" || lower == "tiff") return FormatChoice{"TIFF", image::ImageFormat::Tiff};
-    if (lower == "webp") return FormatChoice{"WebP", image::ImageFormat::WebP};
-    if (lower == "heic" || lower == "heif") return FormatChoice{"HEIC", image::ImageFormat::Heic};
-    return std::nullopt;
+// The name load_image reports for a format.
+std::string_view format_name(image::ImageFormat f) {
+    switch (f) {
+        case image::ImageFormat::Jpeg: return "JPEG";
+        case image::ImageFormat::Png: return "PNG";
+        case image::ImageFormat::Tiff: return "TIFF";
+        case image::ImageFormat::WebP: return "WebP";
+        case image::ImageFormat::Heic: return "HEIC";
+    }
+    return {};
 }
 
 // The extension lower-cased; empty when there is none (or it is not UTF-8).
@@ -196,9 +194,9 @@ std::optional<DecodedImage> tiff_embedded_thumbnail(const std::string& path) {
 enum class Route { Jpeg, Tiff, Other };
 
 Route route_of(const std::string& resolved) {
-    const std::string ext = lower_extension(resolved);
-    if (ext == "jpg" || ext == "jpeg") return Route::Jpeg;
-    if (ext == "tif" || ext == "tiff") return Route::Tiff;
+    const auto f = image::format_of_extension(lower_extension(resolved));
+    if (f == image::ImageFormat::Jpeg) return Route::Jpeg;
+    if (f == image::ImageFormat::Tiff) return Route::Tiff;
     return Route::Other;
 }
 
@@ -247,12 +245,12 @@ Result<ImageInfo> read_image_info(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return ImageLoadError::file_not_found(path).error();
 
     const std::string ext = lower_extension(path);
-    const auto format = format_for_extension(ext);
+    const auto format = image::format_of_extension(ext);
     if (!format) return ImageLoadError::unsupported_format(ext).error();
 
     std::string working = path;
-    image::ImageFormat working_format = format->format;
-    if (format->format == image::ImageFormat::Heic) {
+    image::ImageFormat working_format = *format;
+    if (*format == image::ImageFormat::Heic) {
         auto converted = image::convert_heic_to_jpeg(path);
         if (!converted) return std::move(converted).take_error();
         working = *converted;
@@ -281,7 +279,7 @@ Result<ImageInfo> read_image_info(const std::string& path) {
     info.icc_profile_name = facts.color_space;
     info.bit_depth = 8;
     info.file_size_bytes = static_cast<uint64_t>(st.st_size);
-    info.format = std::string(format->name);
+    info.format = std::string(format_name(*format));
     const auto name = image::path_file_name(path);
     info.file_name = name && utf8::is_valid(*name) ? *name : "unknown";
 
