@@ -194,11 +194,14 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
         case model::ExportFormat::Jpeg: {
             format = "jpeg";
             if (idpi > 65535) return ExportError::write_failed(fmt::format("resolution {} dpi does not fit a JPEG", idpi)).error();
-            auto bytes = image::encode_jpeg(sheet, r.export_config.jpeg_quality);
-            if (!bytes) return ExportError::write_failed(bytes.error()).error();
-            icc::set_jpeg_dpi(*bytes, uint16_t(idpi));
-            if (profile) *bytes = icc::embed_icc_in_jpeg(*bytes, *profile);
-            auto st = write_file_atomic(r.output_path, *bytes);
+            // Written from TurboJPEG's buffer: the encoded file is not copied.
+            image::JpegBuffer jpeg;
+            if (Status st = image::compress_jpeg(sheet, r.export_config.jpeg_quality, jpeg); !st)
+                return ExportError::write_failed(fmt::format("turbojpeg compress failed: {}", st.error())).error();
+            const std::span<uint8_t> bytes(jpeg.data, jpeg.size);
+            icc::set_jpeg_dpi(bytes, uint16_t(idpi));
+            auto st = profile ? write_file_atomic(r.output_path, icc::embed_icc_in_jpeg(bytes, *profile))
+                              : write_file_atomic(r.output_path, bytes);
             if (!st) return ExportError::write_failed(st.error()).error();
             break;
         }
@@ -270,10 +273,11 @@ Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::Col
         processing::draw_edge_label(sheet, b, q(c.frame_depth_mm), q(c.overlap_mm), idpi, *edge_label, "Collage",
                                     label_size_text(c), "");
 
-    auto jpeg = image::encode_jpeg(sheet, 80);
-    if (!jpeg) return err(fmt::format("JPEG encode failed: {}", jpeg.error()));
+    image::JpegBuffer jpeg;
+    if (Status st = image::compress_jpeg(sheet, 80, jpeg); !st)
+        return err(fmt::format("JPEG encode failed: turbojpeg compress failed: {}", st.error()));
     model::CanvasPrepareResult out;
-    out.preview_data_url = "data:image/jpeg;base64," + image::base64_encode(*jpeg);
+    out.preview_data_url = "data:image/jpeg;base64," + image::base64_encode({jpeg.data, jpeg.size});
     out.output_width_px = sheet.width;
     out.output_height_px = sheet.height;
     out.frame_depth_px = q(c.frame_depth_mm);

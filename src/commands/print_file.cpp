@@ -35,12 +35,15 @@ Result<model::ExportResult> write_print_file(const std::string& path, const imag
         case model::ExportFormat::Jpeg: {
             // The JFIF density has 16 bits; a larger value would stamp a wrong print size.
             if (dpi > 65535) return err(fmt::format("{} dpi does not fit the JPEG density field (at most 65535 dpi)", dpi));
-            auto bytes = image::encode_jpeg(sheet, export_config.jpeg_quality);
-            if (!bytes) return std::move(bytes).take_error();
-            icc::set_jpeg_dpi(*bytes, static_cast<uint16_t>(dpi));
-            std::vector<uint8_t> out =
-                icc_profile ? icc::embed_icc_in_jpeg(*bytes, *icc_profile) : std::move(bytes).value();
-            if (auto s = write_file_atomic(path, out); !s) return std::move(s).take_error();
+            // Written from TurboJPEG's buffer: the encoded file is not copied.
+            image::JpegBuffer jpeg;
+            if (Status st = image::compress_jpeg(sheet, export_config.jpeg_quality, jpeg); !st)
+                return err(fmt::format("turbojpeg compress failed: {}", st.error()));
+            const std::span<uint8_t> bytes(jpeg.data, jpeg.size);
+            icc::set_jpeg_dpi(bytes, static_cast<uint16_t>(dpi));
+            Status s = icc_profile ? write_file_atomic(path, icc::embed_icc_in_jpeg(bytes, *icc_profile))
+                                   : write_file_atomic(path, bytes);
+            if (!s) return std::move(s).take_error();
             r.format = "JPEG";
             break;
         }

@@ -213,7 +213,7 @@ std::vector<uint8_t> embed_icc_in_jpeg(std::span<const uint8_t> jpeg, std::span<
     return out;
 }
 
-void set_jpeg_dpi(std::vector<uint8_t>& b, uint16_t dpi) {
+void set_jpeg_dpi(std::span<uint8_t> b, uint16_t dpi) {
     if (b.size() < 20 || b[0] != 0xFF || b[1] != 0xD8) return;
     size_t p = 2;
     while (p + 4 <= b.size() && b[p] == 0xFF) {

@@ -38,6 +38,6 @@ std::string icc_color_space(std::span<const uint8_t> profile);
 std::vector<uint8_t> embed_icc_in_jpeg(std::span<const uint8_t> jpeg, std::span<const uint8_t> profile);
 
 // Writes dots-per-inch units and the X/Y density into the first JFIF APP0 segment, in place.
-void set_jpeg_dpi(std::vector<uint8_t>& jpeg, uint16_t dpi);
+void set_jpeg_dpi(std::span<uint8_t> jpeg, uint16_t dpi);
 
 }  // namespace vrl::icc
