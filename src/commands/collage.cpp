@@ -86,7 +86,7 @@ void draw_logo(RgbImage& sheet, uint32_t b, const std::optional<model::LogoProfi
     auto decoded = image::load_rgb_image(logo->file_path);
     if (!decoded) return;  // a missing logo is drawn without
     // Transparency is not kept: the logo is placed as RGB.
-    processing::overlay_logo(sheet, b, image::to_decoded(image::to_rgb(*decoded)), *logo);
+    processing::overlay_logo(sheet, b, image::to_decoded(image::to_rgb(std::move(*decoded))), *logo);
 }
 
 uint64_t file_size(const std::string& path) {

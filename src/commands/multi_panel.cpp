@@ -329,13 +329,13 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
         if (!bytes) return std::move(bytes).take_error();
         auto img = decode_image_bytes(*bytes);
         if (!img) return err(fmt::format("Image decode failed: {}", img.error()));
-        work = image::to_rgb(*img);
+        work = image::to_rgb(std::move(*img));
         ref_w = *a.orig_width;
         ref_h = *a.orig_height;
     } else {
         auto img = load_preview_source(a.image_path);
         if (!img) return err(fmt::format("Failed to load image: {}", img.error()));
-        work = image::to_rgb(*img);
+        work = image::to_rgb(std::move(*img));
         auto full = image::read_image_size(a.image_path, image::ImageFormat::Jpeg);
         ref_w = full.ok() ? full->width : work.width;
         ref_h = full.ok() ? full->height : work.height;

@@ -179,7 +179,7 @@ Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, cons
 
     auto decoded = image::load_rgb_image(source_path);
     if (!decoded) return err("Failed to open logo: " + decoded.error());
-    image::RgbImage rgb = image::to_rgb(*decoded);
+    image::RgbImage rgb = image::to_rgb(std::move(*decoded));
     auto thumb = logo_thumbnail_data_url(rgb);
     if (!thumb) return std::move(thumb).take_error();
 
