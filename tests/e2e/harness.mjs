@@ -95,8 +95,8 @@ export function openedUris(app) {
   return existsSync(app.openedLog) ? readFileSync(app.openedLog, 'utf8').split('\n').filter(Boolean) : [];
 }
 
-/** Starts the driver and a session on the application; returns what the tests need. */
-export async function startApp({ reuse } = {}) {
+/** Starts the driver and a session on the application; `args` are handed to the program (image paths). */
+export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
   const runDir = reuse?.runDir ?? mkdtempSync(path.join(os.tmpdir(), 'vrl-e2e-'));
   const dataHome = path.join(runDir, 'data');
   mkdirSync(dataHome, { recursive: true });
@@ -115,6 +115,7 @@ export async function startApp({ reuse } = {}) {
     // Fails at once: the page may ask for updates, the test never waits for a network.
     VRL_UPDATE_FEED_URL: 'https://127.0.0.1:9/version.json',
     VRL_HELP_BASE_URL: 'https://127.0.0.1:9',
+    ...extraEnv,
   };
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -128,7 +129,7 @@ export async function startApp({ reuse } = {}) {
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
         browserName: 'Vorlumen',
-        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       })
       .build(),
     30000,

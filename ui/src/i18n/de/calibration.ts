@@ -1,0 +1,4 @@
+// German texts: calibration.
+export const calibration = {
+  calibration: {},
+};

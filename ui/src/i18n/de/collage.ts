@@ -1,0 +1,4 @@
+// German texts: collage.
+export const collage = {
+  collage: {},
+};

@@ -1,0 +1,5 @@
+// German texts: multipanel, triptych.
+export const multipanel = {
+  multipanel: {},
+  triptych: {},
+};

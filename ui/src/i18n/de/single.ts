@@ -1,0 +1,15 @@
+// German texts: imageInfo, filmstrip, size, quality, wrap, markers, edgeLabels, export, batch, printOrientation, presets, backside.
+export const single = {
+  imageInfo: {},
+  filmstrip: {},
+  size: {},
+  quality: {},
+  wrap: {},
+  markers: {},
+  edgeLabels: {},
+  export: {},
+  batch: {},
+  printOrientation: {},
+  presets: {},
+  backside: {},
+};
