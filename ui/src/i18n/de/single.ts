@@ -1,4 +1,4 @@
-// German texts: imageInfo, filmstrip, size, quality, wrap, markers, edgeLabels, export, batch, printOrientation, presets, backside.
+// German texts: imageInfo, filmstrip, size, quality, wrap, markers, edgeLabels, presets, backside.
 export const single = {
   imageInfo: {},
   filmstrip: {},
@@ -7,9 +7,6 @@ export const single = {
   wrap: {},
   markers: {},
   edgeLabels: {},
-  export: {},
-  batch: {},
-  printOrientation: {},
   presets: {},
   backside: {},
 };

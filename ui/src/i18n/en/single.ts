@@ -1,7 +1,7 @@
 import type { Shape } from '../shape';
 import type { single as de } from '../de/single';
 
-// English texts: imageInfo, filmstrip, size, quality, wrap, markers, edgeLabels, export, batch, printOrientation, presets, backside.
+// English texts: imageInfo, filmstrip, size, quality, wrap, markers, edgeLabels, presets, backside.
 export const single: Shape<typeof de> = {
   imageInfo: {},
   filmstrip: {},
@@ -10,9 +10,6 @@ export const single: Shape<typeof de> = {
   wrap: {},
   markers: {},
   edgeLabels: {},
-  export: {},
-  batch: {},
-  printOrientation: {},
   presets: {},
   backside: {},
 };

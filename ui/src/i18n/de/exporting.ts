@@ -1,0 +1,6 @@
+// German texts: export, batch, printOrientation.
+export const exporting = {
+  export: {},
+  batch: {},
+  printOrientation: {},
+};
