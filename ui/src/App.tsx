@@ -27,7 +27,7 @@ export default function App() {
       if (removed) return;
       let pending: string[] = [];
       try {
-        pending = await invoke<string[]>('take_pending_open_files');
+        pending = await invoke('take_pending_open_files');
       } catch {
         pending = [];
       }

@@ -16,8 +16,10 @@ afterEach(() => {
 describe('invoke', () => {
   it('sends the name and arguments and resolves with the parsed JSON reply', async () => {
     const post = installNative(async () => '{"a":[1,2],"b":null}');
-    await expect(invoke('check_quality', { imageWidth: 10 })).resolves.toEqual({ a: [1, 2], b: null });
-    expect(post).toHaveBeenCalledWith({ cmd: 'check_quality', args: { imageWidth: 10 } });
+    await expect(invoke('get_recent_files')).resolves.toEqual({ a: [1, 2], b: null });
+    expect(post).toHaveBeenCalledWith({ cmd: 'get_recent_files', args: {} });
+    await invoke('load_image', { path: '/a.jpg' });
+    expect(post).toHaveBeenLastCalledWith({ cmd: 'load_image', args: { path: '/a.jpg' } });
     installNative(async () => '"pong"');
     await expect(invoke('ping')).resolves.toBe('pong');
     installNative(async () => 'null');
@@ -33,7 +35,7 @@ describe('invoke', () => {
   it('rejects with the bare error text whatever form the native rejection takes', async () => {
     for (const rejection of [new Error('Command nope not found'), 'Command nope not found', { message: 'Command nope not found' }]) {
       installNative(() => Promise.reject(rejection));
-      await expect(invoke('nope')).rejects.toBe('Command nope not found');
+      await expect(invoke('nope' as 'ping')).rejects.toBe('Command nope not found');
     }
   });
 

@@ -1,4 +1,5 @@
 // The page's bridge to the native shell: commands, events and the shell's facilities.
+import type { CommandName, CommandReply, InvokeArgs } from './types/commands';
 
 export type Unlisten = () => void;
 export type EventHandler<T> = (payload: T) => void;
@@ -27,18 +28,18 @@ function errorText(e: unknown): string {
 }
 
 /** Calls a native command; resolves with its JSON result, rejects with the bare error text. */
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invoke<K extends CommandName>(cmd: K, ...[args]: InvokeArgs<K>): Promise<CommandReply<K>> {
   const handler = nativeHandler();
   if (!handler) throw 'The application shell is not available';
   let raw: unknown;
   try {
-    raw = await handler.postMessage({ cmd, args });
+    raw = await handler.postMessage({ cmd, args: (args ?? {}) as Record<string, unknown> });
   } catch (e) {
     throw errorText(e);
   }
-  if (typeof raw !== 'string') return raw as T;
+  if (typeof raw !== 'string') return raw as CommandReply<K>;
   try {
-    return JSON.parse(raw) as T;
+    return JSON.parse(raw) as CommandReply<K>;
   } catch {
     throw `Malformed reply to ${cmd}`;
   }

@@ -19,6 +19,7 @@ export interface CanvasConfig {
 
 export type Rgb = [number, number, number];
 
+// The native side reads the last three as false when absent and always writes all nine.
 export interface MarkerConfig {
   showCutLines: boolean;
   showFoldLines: boolean;
@@ -89,6 +90,7 @@ export interface BacksideConfig {
   logoProfileId: string | null;
 }
 
+// Whole source pixels when sent: the native side refuses fractions.
 export interface CropRect {
   x: number;
   y: number;
@@ -244,7 +246,7 @@ export interface ImageInfo {
   fileSizeBytes: number;
   format: string;
   fileName: string;
-  thumbnailDataUrl: string | null;
+  thumbnailDataUrl: string;
   plenwickOrder: string | null;
   plenwickItem: string | null;
   plenwickCustomer: string | null;
@@ -256,7 +258,7 @@ export interface BatchProgress {
   current: number;
   total: number;
   currentFile: string;
-  status: 'processing' | 'complete' | 'failed';
+  status: 'complete' | 'failed';
   errorMessage: string | null;
 }
 
@@ -277,4 +279,87 @@ export interface ExportProgress {
 export interface MultiPanelProgress {
   panel: number;
   total: number;
+}
+
+export interface QualityReport {
+  effectiveDpi: number | null;
+  actualExportDpi: number;
+  rating: 'green' | 'yellow' | 'red';
+  targetWidthPx: number;
+  targetHeightPx: number;
+  scaleFactor: number | null;
+  maxWidthAt150dpiMm: number | null;
+  maxHeightAt150dpiMm: number | null;
+  warnings: string[];
+}
+
+export interface Preset {
+  id: string;
+  name: string;
+  description: string | null;
+  widthMm: number;
+  heightMm: number;
+  frameDepthMm: number;
+  overlapMm: number;
+  backMarginMm: number;
+  wrapMethod: WrapMethod;
+  outputDpi: number;
+  feather: number;
+  isBuiltIn: boolean;
+  multiPanel?: MultiPanelConfig | null;
+  panelArrangement?: PanelArrangement | null;
+  collageTemplateId?: string | null;
+  appMode?: string | null;
+}
+
+/** The settings file's record; the reply of load_settings always carries all eighteen keys. */
+export interface AppSettings {
+  canvasConfig: CanvasConfig;
+  markerConfig: MarkerConfig;
+  feather: number;
+  recentFiles: string[];
+  edgeLabelConfig: EdgeLabelConfig;
+  selectedLogoId: string | null;
+  activeCalibrationProfileId: string | null;
+  theme: string;
+  fontSize: string;
+  exportFormat: string;
+  tiffCompression: boolean;
+  units: string;
+  /** Whatever the page stored: one WrapMethod per mode id, null in a file without the key. */
+  modeWrapMethods: Record<string, WrapMethod> | null;
+  gridEnabled: boolean;
+  gridSizeMm: number;
+  snapToGrid: boolean;
+  snapToEdges: boolean;
+  canvasPaddingMm: number;
+}
+
+export interface AppInfo {
+  version: string;
+  buildNumber: number;
+  buildDate: string;
+}
+
+export interface UpdateCheckResult {
+  updateAvailable: boolean;
+  latestVersion: string;
+  latestBuild: number;
+  currentVersion: string;
+  currentBuild: number;
+  downloadUrl: string | null;
+  releaseNotes: string | null;
+  releaseDate: string;
+  fileSize: number | null;
+}
+
+export interface ThumbnailResult {
+  thumbnailDataUrl: string;
+  sourcePreviewDataUrl: string;
+}
+
+export interface AssemblyViewResult {
+  previewDataUrl: string;
+  widthPx: number;
+  heightPx: number;
 }
