@@ -90,6 +90,18 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// The desktop entry's icon when it is installed; run from the build folder, the page's own logo.
+void set_window_icon(GtkWindow* win) {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kDefaultAppId)) {
+        gtk_window_set_icon_name(win, kDefaultAppId);
+        return;
+    }
+    if (GdkPixbuf* logo = gdk_pixbuf_new_from_resource("/org/vorlumen/Vorlumen/page/logo-32.png", nullptr)) {
+        gtk_window_set_icon(win, logo);
+        g_object_unref(logo);
+    }
+}
+
 Status create_main_window(Shell& s) {
     if (s.window) return ok_status();
     load_geometry(s);
@@ -98,6 +110,7 @@ Status create_main_window(Shell& s) {
     gtk_widget_set_name(win, "main");
     gtk_window_set_role(GTK_WINDOW(win), "main");
     gtk_window_set_title(GTK_WINDOW(win), "Vorlumen");
+    set_window_icon(GTK_WINDOW(win));
     GdkGeometry hints{};
     hints.min_width = kMinWidth;
     hints.min_height = kMinHeight;
