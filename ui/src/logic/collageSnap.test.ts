@@ -35,7 +35,7 @@ describe('snapping while moving', () => {
     expect(snapMove({ x: 123, y: 147 }, me, [me], grid, false)).toMatchObject({ x: 120, y: 150 });
     // 248 -> grid 250 -> centre line (250 + 50 = 300) holds
     expect(snapMove({ x: 248, y: 147 }, me, [me], grid, false).guides.v).toEqual([300]);
-    expect(snapMove({ x: 123, y: 147 }, me, [me], { ...grid, gridEnabled: false })).toMatchObject({ x: 123 });
+    expect(snapMove({ x: 123, y: 147 }, me, [me], { ...grid, gridEnabled: false }, false)).toMatchObject({ x: 123 });
   });
 
   it('picks the nearest frame line, the earlier of equals, and later canvas lines override it', () => {
