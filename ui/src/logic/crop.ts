@@ -77,3 +77,6 @@ export function rescaleCrop(
 export function roundCrop(crop: CropRect): CropRect {
   return { x: Math.round(crop.x), y: Math.round(crop.y), width: Math.round(crop.width), height: Math.round(crop.height) };
 }
+
+/** The same crop under the name the other areas use for it. */
+export const centredCrop = centeredCrop;
