@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 xdotool x11-apps imagemagick
   libtiff-tools qpdf poppler-utils libimage-exiftool-perl
   python3
-  desktop-file-utils appstream lintian dpkg-dev file gtk-update-icon-cache
+  desktop-file-utils appstream lintian dpkg-dev file gtk-update-icon-cache libglib2.0-bin x11-utils
 )
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs npm)
 
