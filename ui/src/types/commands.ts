@@ -243,6 +243,8 @@ export interface Commands {
   'plugin:dialog|confirm': Cmd<{ message: string; title?: string; kind?: 'info' | 'warning' | 'error' }, boolean>;
   'plugin:window|is_fullscreen': Cmd<NoArgs, boolean>;
   'plugin:window|set_fullscreen': Cmd<{ fullscreen: boolean }, null>;
+  // The collage editor holds Ctrl+D and Ctrl+A: the window offers them to the page before the menu.
+  'plugin:window|set_page_keys': Cmd<{ held: boolean }, null>;
   'plugin:opener|open_url': Cmd<{ url: string }, null>;
   'plugin:opener|open_path': Cmd<{ path: string }, null>;
 }
