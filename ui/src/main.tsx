@@ -1,8 +1,10 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import './i18n';
 import App from './App';
 import { invoke, listen } from './bridge';
-import './styles.css';
+import './styles/theme.css';
+import './styles/frame.css';
 
 declare global {
   interface Window {

@@ -2,6 +2,12 @@
 export const frame = {
   app: {
     ready: 'Bereit',
+    info: 'Info',
+    close: 'Schliessen',
+    aboutMaker: 'Vorlumen · Druckdaten aus der Werkstatt',
+    aboutTagline: 'Fotos druckfertig für Leinwand auf Keilrahmen',
+    errorTitle: 'Ein Fehler ist aufgetreten',
+    errorRetry: 'Erneut versuchen',
   },
   toolbar: {
     open: 'Öffnen',
@@ -37,6 +43,8 @@ export const frame = {
     creatingAssembly: 'Montageansicht wird erstellt...',
     creatingPreview: 'Druckvorschau wird erstellt...',
     updating: 'Aktualisiere...',
+    formats: 'JPEG, PNG, TIFF, WebP oder HEIC',
+    previewAlt: 'Vorschau',
   },
   common: {
     done: 'Fertig',

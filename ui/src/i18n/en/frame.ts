@@ -5,6 +5,12 @@ import type { frame as de } from '../de/frame';
 export const frame: Shape<typeof de> = {
   app: {
     ready: 'Ready',
+    info: 'Info',
+    close: 'Close',
+    aboutMaker: 'Vorlumen · print files from the workshop',
+    aboutTagline: 'Photographs made print-ready for stretched canvas',
+    errorTitle: 'Something went wrong',
+    errorRetry: 'Try again',
   },
   toolbar: {
     open: 'Open',
@@ -40,6 +46,8 @@ export const frame: Shape<typeof de> = {
     creatingAssembly: 'Creating assembly view...',
     creatingPreview: 'Creating print preview...',
     updating: 'Updating...',
+    formats: 'JPEG, PNG, TIFF, WebP or HEIC',
+    previewAlt: 'Preview',
   },
   common: {
     done: 'Done',

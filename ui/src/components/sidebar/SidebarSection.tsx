@@ -1,0 +1,32 @@
+// One collapsible block of the sidebar; a closed section does not draw its panel at all.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { ChevronIcon } from '../app/icons';
+
+export interface SidebarSectionProps {
+  title: string;
+  defaultOpen?: boolean;
+  children: ReactNode;
+}
+
+export function SidebarSection({ title, defaultOpen = false, children }: SidebarSectionProps) {
+  const [open, setOpen] = useState(defaultOpen);
+  const block = useRef<HTMLElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const frame = requestAnimationFrame(() => {
+      block.current?.scrollIntoView?.({ behavior: 'smooth', block: 'nearest' });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [open]);
+
+  return (
+    <section ref={block} className="vrl-section" data-open={open} data-testid="sidebar-section">
+      <button type="button" className="vrl-section-header vrl-focus" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        <ChevronIcon className="vrl-chevron" />
+        <span className="vrl-section-title">{title}</span>
+      </button>
+      {open && <div className="vrl-section-body">{children}</div>}
+    </section>
+  );
+}
