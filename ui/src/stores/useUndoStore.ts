@@ -44,6 +44,8 @@ export interface CollageSnapshot {
   snapToGrid: boolean;
   snapToEdges: boolean;
   canvasPaddingMm: number;
+  // TODO(frame-core): the face the frames were laid out for, so that undo of a size change does not rescale them again.
+  layoutFaceMm?: { widthMm: number; heightMm: number } | null;
 }
 
 export interface UndoSnapshot {
@@ -103,6 +105,7 @@ export function snapshotCollage(): CollageSnapshot {
     snapToGrid: c.snapToGrid ?? true,
     snapToEdges: c.snapToEdges ?? true,
     canvasPaddingMm: c.canvasPaddingMm ?? 0,
+    layoutFaceMm: c.layoutFaceMm ?? null,
   });
 }
 
