@@ -1,5 +1,4 @@
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+/// <reference types="vite/client" />
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import { de } from './de';
@@ -13,16 +12,14 @@ function keysOf(table: Table): string[] {
   return Object.entries(table).flatMap(([ns, texts]) => Object.keys(texts).map((k) => `${ns}.${k}`)).sort();
 }
 
-// Tests run from the ui folder.
-const srcDir = join(process.cwd(), 'src') + '/';
-
-function sourceFiles(dir: string): string[] {
-  return readdirSync(dir).flatMap((name) => {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) return sourceFiles(path);
-    return /\.(ts|tsx)$/.test(name) && !/\.test\.tsx?$/.test(name) ? [path] : [];
-  });
-}
+// Every source file of the page as text, tests left out.
+const sources = Object.entries(
+  import.meta.glob<string>(['../**/*.ts', '../**/*.tsx', '!../**/*.test.ts', '!../**/*.test.tsx'], {
+    query: '?raw',
+    import: 'default',
+    eager: true,
+  }),
+);
 
 // t('ns.key'), t("ns.key", …), i18n.t(`ns.key`) and i18nKey="ns.key"; keys built at run time are not seen.
 const KEY_USE = /(?:\bt\(\s*|i18nKey=\{?\s*)(['"`])([A-Za-z][\w]*\.[\w]+)\1/g;
@@ -42,9 +39,10 @@ describe('translation tables', () => {
   it('every key the page asks for exists', () => {
     const known = new Set(keysOf(de as Table));
     const missing: string[] = [];
-    for (const file of sourceFiles(srcDir)) {
-      for (const m of readFileSync(file, 'utf8').matchAll(KEY_USE)) {
-        if (!known.has(m[2])) missing.push(`${m[2]} (${file.slice(srcDir.length)})`);
+    expect(sources.length).toBeGreaterThan(20);
+    for (const [file, text] of sources) {
+      for (const m of text.matchAll(KEY_USE)) {
+        if (!known.has(m[2])) missing.push(`${m[2]} (${file})`);
       }
     }
     expect(missing).toEqual([]);
