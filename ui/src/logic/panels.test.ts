@@ -4,6 +4,7 @@ import {
   PANEL_TEMPLATES,
   alignRects,
   clampPanelInput,
+  clickSelection,
   distributeRects,
   groupOf,
   matchPanels,
@@ -53,6 +54,21 @@ describe('panel templates', () => {
     (c.layout as { columns: number }).columns = 9;
     expect(templateConfig(t).panels[0].widthMm).toBe(300);
     expect(templateConfig(t).layout).toEqual({ type: 'grid', columns: 2 });
+  });
+});
+
+describe('selection by click', () => {
+  const from = (selected: number[], active: number | null) => ({ selected: new Set(selected), active });
+  const plain = (s: { selected: Set<number>; active: number | null }) => ({ selected: [...s.selected].sort(), active: s.active });
+
+  it.each([
+    ['a plain click selects only that panel', from([0, 1], 0), 3, {}, { selected: [3], active: 3 }],
+    ['Ctrl adds a panel and makes it active', from([0], 0), 2, { ctrl: true }, { selected: [0, 2], active: 2 }],
+    ['Ctrl takes the active panel out', from([0, 2], 2), 2, { ctrl: true }, { selected: [0], active: 0 }],
+    ['Shift adds the range from the active panel', from([4], 4), 1, { shift: true }, { selected: [1, 2, 3, 4], active: 4 }],
+    ['Shift without an active panel is a plain click', from([], null), 1, { shift: true }, { selected: [1], active: 1 }],
+  ])('%s', (_name, current, position, mods, expected) => {
+    expect(plain(clickSelection(current, position, mods))).toEqual(expected);
   });
 });
 

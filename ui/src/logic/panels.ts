@@ -295,3 +295,33 @@ export function panelResolution(
 export function roundRect(r: Box): Box {
   return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };
 }
+
+export interface Selection {
+  selected: Set<number>;
+  active: number | null;
+}
+
+/**
+ * A click on a panel: Ctrl toggles it, Shift selects the range from the active panel, a plain
+ * click selects it alone. The clicked panel becomes the active one unless Ctrl took it out.
+ */
+export function clickSelection(current: Selection, position: number, mods: { ctrl?: boolean; shift?: boolean }): Selection {
+  if (mods.ctrl) {
+    const selected = new Set(current.selected);
+    if (selected.has(position)) {
+      selected.delete(position);
+      const active = current.active === position ? ([...selected].pop() ?? null) : current.active;
+      return { selected, active };
+    }
+    selected.add(position);
+    return { selected, active: position };
+  }
+  if (mods.shift && current.active !== null) {
+    const lo = Math.min(current.active, position);
+    const hi = Math.max(current.active, position);
+    const selected = new Set(current.selected);
+    for (let i = lo; i <= hi; i++) selected.add(i);
+    return { selected, active: current.active };
+  }
+  return { selected: new Set([position]), active: position };
+}

@@ -111,8 +111,10 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
     previewEpoch += 1;
     return noPreviews(n);
   };
+  // An assembly view still rendering would show the old rectangles: it is forgotten, spinner too.
   const dropAssembly = () => {
     assemblySeq += 1;
+    return { assemblyPreviewUrl: null, isAssemblyLoading: false };
   };
   // A rectangle edit: the arrangement stored, the previews that showed the old one dropped.
   const storeArrangement = (a: PanelArrangement, onlyPosition?: number) => {
@@ -125,8 +127,7 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
       urls = s.panelPreviewUrls.slice();
       urls[onlyPosition] = null;
     }
-    dropAssembly();
-    set({ panelArrangement: a, panelPreviewUrls: urls, assemblyPreviewUrl: null, isAssemblyLoading: false });
+    set({ panelArrangement: a, panelPreviewUrls: urls, ...dropAssembly() });
     get().refreshQuality();
     get().schedulePreviewRefresh();
   };
@@ -152,13 +153,7 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
     if (a === b) return;
     if (a && b && a.path === b.path && a.width === b.width && a.height === b.height) return;
     arrangeSeq += 1;
-    dropAssembly();
-    set({
-      panelArrangement: null,
-      panelPreviewUrls: dropPanelPreviews(),
-      assemblyPreviewUrl: null,
-      isAssemblyLoading: false,
-    });
+    set({ panelArrangement: null, panelPreviewUrls: dropPanelPreviews(), ...dropAssembly() });
     if (a && get().multiPanelEnabled) void get().autoArrangePanels();
   });
 
@@ -182,14 +177,13 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
     applyMultiPanelTemplate: (template) => {
       pushUndo('applyMultiPanelTemplate');
       const config = templateConfig(template);
-      dropAssembly();
       set({
         multiPanelConfig: config,
         activePanelIndex: null,
         selectedPanelIndices: new Set(),
         previewPanelIndex: 0,
         panelPreviewUrls: dropPanelPreviews(config.panels.length),
-        assemblyPreviewUrl: null,
+        ...dropAssembly(),
       });
       void get().autoArrangePanels();
     },
@@ -224,14 +218,13 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
       if (index < 0 || index >= c.panels.length || c.panels.length - 1 < MIN_PANELS) return;
       pushUndo('removePanel');
       const panels = renumber(c.panels.filter((_, i) => i !== index));
-      dropAssembly();
       replaceConfig(
         { ...c, panels },
         {
           selectedPanelIndices: new Set(),
           activePanelIndex: null,
           panelPreviewUrls: dropPanelPreviews(panels.length),
-          assemblyPreviewUrl: null,
+          ...dropAssembly(),
         },
       );
     },
@@ -261,12 +254,10 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
             isImageWrap: s.config.wrapMethod.type === 'imageWrap',
           });
           if (seq !== arrangeSeq) return;
-          dropAssembly();
           set({
             panelArrangement: reply,
             panelPreviewUrls: dropPanelPreviews(get().multiPanelConfig.panels.length),
-            assemblyPreviewUrl: null,
-            isAssemblyLoading: false,
+            ...dropAssembly(),
           });
           const now = get();
           now.refreshQuality();
@@ -275,7 +266,7 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
         } catch (e) {
           if (seq !== arrangeSeq) return;
           // The rectangles no longer belong to the set: none are shown or exported.
-          set({ panelArrangement: null, panelPreviewUrls: dropPanelPreviews(), assemblyPreviewUrl: null });
+          set({ panelArrangement: null, panelPreviewUrls: dropPanelPreviews(), ...dropAssembly() });
           console.error('Failed to calculate panel arrangement:', e);
         }
       })();
