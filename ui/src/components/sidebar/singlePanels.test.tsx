@@ -1,0 +1,210 @@
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import i18n from '../../i18n';
+import { installFakeBridge, type FakeBridge } from '../../testing/fakeBridge';
+import { useCanvasStore } from '../../stores/useCanvasStore';
+import type { EdgeLabelConfig, LogoProfile, Preset } from '../../types/records';
+import { BacksideLogoPanel, logoNameOf } from './BacksideLogoPanel';
+import { EdgeLabelsPanel, toggleLabelField } from './EdgeLabelsPanel';
+import { PresetsPanel } from './PresetsPanel';
+import { WrapPanel } from './WrapPanel';
+
+const initialCanvas = useCanvasStore.getState();
+const flush = () => act(async () => {
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+});
+
+let bridge: FakeBridge;
+beforeAll(async () => {
+  await i18n.changeLanguage('de');
+});
+beforeEach(() => {
+  useCanvasStore.setState(initialCanvas, true);
+  window.__vrlAppMode = 'single';
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  bridge?.uninstall();
+  vi.restoreAllMocks();
+});
+
+describe('edge label items', () => {
+  const off: EdgeLabelConfig = { ...initialCanvas.edgeLabelConfig, enabled: false, fields: ['fileName', 'format', 'date'] };
+  it('ticking while the label is off starts it with that item; the last untick turns it off', () => {
+    const on = toggleLabelField(off, 'customText', true);
+    expect(on).toMatchObject({ enabled: true, fields: ['customText'] });
+    const two = toggleLabelField(on, 'date', true);
+    expect(two.fields).toEqual(['customText', 'date']);
+    expect(toggleLabelField(toggleLabelField(two, 'customText', false), 'date', false)).toMatchObject({ enabled: false, fields: [] });
+  });
+
+  it('shows nothing ticked while the label is off, whatever the stored fields', () => {
+    useCanvasStore.setState({ edgeLabelConfig: off });
+    render(<EdgeLabelsPanel />);
+    const boxes = screen.getAllByRole('checkbox') as HTMLInputElement[];
+    expect(boxes.some((b) => b.checked)).toBe(false);
+    fireEvent.click(screen.getByTestId('edge-label-date'));
+    expect(useCanvasStore.getState().edgeLabelConfig).toMatchObject({ enabled: true, fields: ['date'] });
+    expect(screen.getByTestId('edge-label-position')).toBeTruthy();
+  });
+});
+
+describe('wrap panel', () => {
+  it('takes colours from the swatches and a typed hex value, and keeps the last colour for a return', () => {
+    render(<WrapPanel />);
+    fireEvent.click(screen.getByTestId('wrap-solidColor'));
+    expect(useCanvasStore.getState().config.wrapMethod).toEqual({ type: 'solidColor', color: '#ffffff' });
+    fireEvent.click(screen.getByTestId('wrap-swatch-1a1a1a'));
+    fireEvent.change(screen.getByTestId('wrap-hex'), { target: { value: '#12AB3' } });
+    expect(useCanvasStore.getState().config.wrapMethod).toEqual({ type: 'solidColor', color: '#1a1a1a' });
+    fireEvent.change(screen.getByTestId('wrap-hex'), { target: { value: '12AB34' } });
+    expect(useCanvasStore.getState().config.wrapMethod).toEqual({ type: 'solidColor', color: '#12ab34' });
+    fireEvent.click(screen.getByTestId('wrap-mirror'));
+    expect(screen.getByTestId('wrap-feather-value').textContent).toBe('3 px');
+    fireEvent.click(screen.getByTestId('wrap-solidColor'));
+    expect(useCanvasStore.getState().config.wrapMethod).toEqual({ type: 'solidColor', color: '#12ab34' });
+  });
+});
+
+describe('presets panel', () => {
+  const user: Preset = {
+    id: 'user-1',
+    name: 'Kunde A',
+    description: null,
+    widthMm: 600,
+    heightMm: 400,
+    frameDepthMm: 25,
+    overlapMm: 3,
+    backMarginMm: 25,
+    wrapMethod: { type: 'mirror' },
+    outputDpi: 300,
+    feather: 3,
+    isBuiltIn: false,
+  };
+
+  it('a failed save keeps the form with what was typed and shows why', async () => {
+    bridge = installFakeBridge({
+      list_presets: () => [],
+      save_preset: () => {
+        throw 'Write failed: Read-only file system';
+      },
+    });
+    render(<PresetsPanel />);
+    await flush();
+    fireEvent.click(screen.getByTestId('preset-save-toggle'));
+    fireEvent.change(screen.getByTestId('preset-name'), { target: { value: '  Galerie  ' } });
+    fireEvent.change(screen.getByTestId('preset-description-input'), { target: { value: 'für B' } });
+    fireEvent.click(screen.getByTestId('preset-submit'));
+    await flush();
+    expect(bridge.argsOf('save_preset')[0].preset).toMatchObject({ name: 'Galerie', description: 'für B' });
+    expect((screen.getByTestId('preset-name') as HTMLInputElement).value).toBe('  Galerie  ');
+    expect(screen.getByTestId('preset-error').textContent).toContain('Read-only file system');
+  });
+
+  it('update lights up only for a canvas change and replaces the preset by a new one', async () => {
+    let list: Preset[] = [user];
+    bridge = installFakeBridge({
+      list_presets: () => list,
+      save_preset: ({ preset }) => {
+        list = [...list, preset as Preset];
+        return null;
+      },
+      delete_preset: ({ presetId }) => {
+        list = list.filter((p) => p.id !== presetId);
+        return null;
+      },
+    });
+    useCanvasStore.setState({ activePresetId: 'user-1' });
+    render(<PresetsPanel />);
+    await flush();
+    const update = () => screen.getByTestId('preset-update') as HTMLButtonElement;
+    act(() => useCanvasStore.getState().setMarkerConfig({ ...initialCanvas.markerConfig, showCutLines: false }));
+    expect(update().disabled).toBe(true);
+    expect(update().title).toBe('Keine Änderungen');
+    act(() => useCanvasStore.getState().setSize(700, 500));
+    expect(update().disabled).toBe(false);
+    fireEvent.click(update());
+    expect(screen.getByTestId('confirm-dialog').textContent).toContain('"Kunde A" – Mit den aktuellen Einstellungen überschreiben?');
+    fireEvent.keyDown(document, { key: 'Enter' });
+    await flush();
+    expect(list).toHaveLength(1);
+    expect(list[0]).toMatchObject({ name: 'Kunde A', widthMm: 700, heightMm: 500 });
+    expect(useCanvasStore.getState().activePresetId).toBe(list[0].id);
+  });
+});
+
+describe('logo panel', () => {
+  const logo = (id: string, name = id): LogoProfile => ({
+    id,
+    name,
+    filePath: `/data/logos/${id}.png`,
+    thumbnailDataUrl: 'data:image/jpeg;base64,AA',
+    position: 'center',
+    sizePercent: 30,
+    opacity: 100,
+    marginMm: 10,
+  });
+
+  it.each([
+    ['/home/u/Firmenlogo.final.png', 'Firmenlogo.final'],
+    ['/home/u/brand', 'brand'],
+    ['/home/u/.png', 'Logo'],
+    ['/tmp/a\\b.png', 'a\\b'],
+  ])('names an upload of %s %s', (path, name) => {
+    expect(logoNameOf(path)).toBe(name);
+  });
+
+  it('forgets a selection the library no longer holds, and uploads through the file chooser', async () => {
+    let list = [logo('logo-1', 'Alt')];
+    bridge = installFakeBridge({
+      list_logos: () => list,
+      'plugin:dialog|open': () => '/home/u/Marke.PNG',
+      upload_logo: ({ name }) => {
+        const p = logo('logo-2', name);
+        list = [...list, p];
+        return p;
+      },
+    } as never);
+    useCanvasStore.setState({ selectedLogoProfile: logo('logo-gone') });
+    render(<BacksideLogoPanel />);
+    await flush();
+    expect(useCanvasStore.getState().selectedLogoProfile).toBeNull();
+    expect(screen.getByText('Alt')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('logo-add'));
+    await flush();
+    expect(bridge.argsOf('upload_logo')).toEqual([{ sourcePath: '/home/u/Marke.PNG', name: 'Marke' }]);
+    expect(useCanvasStore.getState().selectedLogoProfile?.id).toBe('logo-2');
+    expect(screen.getAllByTestId('logo-row')).toHaveLength(2);
+  });
+
+  it('sends the whole profile on every slider change and clears a deleted selection first', async () => {
+    let list = [logo('logo-1')];
+    bridge = installFakeBridge({
+      list_logos: () => list,
+      update_logo: ({ profile }) => {
+        list = list.map((l) => (l.id === profile.id ? profile : l));
+        return null;
+      },
+      delete_logo: ({ logoId }) => {
+        list = list.filter((l) => l.id !== logoId);
+        return null;
+      },
+    });
+    useCanvasStore.setState({ selectedLogoProfile: logo('logo-1') });
+    render(<BacksideLogoPanel />);
+    await flush();
+    fireEvent.change(screen.getByTestId('logo-size'), { target: { value: '45' } });
+    await flush();
+    fireEvent.change(screen.getByTestId('logo-size'), { target: { value: '60' } });
+    await flush();
+    expect(bridge.argsOf('update_logo').map((a) => a.profile)).toEqual([
+      { ...logo('logo-1'), sizePercent: 45 },
+      { ...logo('logo-1'), sizePercent: 60 },
+    ]);
+    fireEvent.click(screen.getByTestId('logo-delete'));
+    await flush();
+    expect(useCanvasStore.getState().selectedLogoProfile).toBeNull();
+    expect(screen.getByText(/Kein Logo ausgewählt/)).toBeTruthy();
+  });
+});
