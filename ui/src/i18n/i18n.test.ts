@@ -24,6 +24,12 @@ const sources = Object.entries(
 // t('ns.key'), t("ns.key", …), i18n.t(`ns.key`) and i18nKey="ns.key"; keys built at run time are not seen.
 const KEY_USE = /(?:\bt\(\s*|i18nKey=\{?\s*)(['"`])([A-Za-z][\w]*\.[\w]+)\1/g;
 
+// Runs first: nothing has changed the language yet.
+it('keeps the initial language out of local storage', () => {
+  expect(i18n.isInitialized).toBe(true);
+  expect(localStorage.getItem(LANGUAGE_STORAGE_KEY)).toBeNull();
+});
+
 describe('translation tables', () => {
   it('German and English hold the same keys, every text a non-empty string', () => {
     expect(keysOf(en as Table)).toEqual(keysOf(de as Table));
