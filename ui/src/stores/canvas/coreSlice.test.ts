@@ -331,6 +331,17 @@ describe('calibration profiles', () => {
     expect(useCanvasStore.getState().calibrationProfiles).toHaveLength(1);
   });
 
+  it('an older list that answers late does not replace a newer one', async () => {
+    const first = deferred<ReturnType<typeof profile>[]>();
+    bridge.on('list_calibration_profiles', () => first.promise);
+    const older = useCanvasStore.getState().loadCalibrationProfiles();
+    bridge.on('list_calibration_profiles', () => [profile('new')]);
+    await useCanvasStore.getState().loadCalibrationProfiles();
+    first.resolve([profile('old')]);
+    await older;
+    expect(useCanvasStore.getState().calibrationProfiles.map((p) => p.id)).toEqual(['new']);
+  });
+
   it('getActiveCalibrationProfile finds the listed profile or none', () => {
     useCanvasStore.setState({ calibrationProfiles: [profile('a')], activeCalibrationProfileId: 'a' });
     expect(useCanvasStore.getState().getActiveCalibrationProfile()?.id).toBe('a');

@@ -161,6 +161,7 @@ let savesInFlight: Promise<void> = Promise.resolve();
 // saved back as it is, so an unanswered lookup never loses the user's choice.
 let pendingLogoId: string | null = null;
 let logoLookup = 0;
+let profileListRequest = 0;
 
 type Store = { get: () => CanvasState; set: (p: Partial<CanvasState>) => void };
 let store: Store | null = null;
@@ -398,9 +399,11 @@ export const createCoreSlice: CanvasSlice<CoreSlice> = (set, get) => {
       return calibrationProfiles.find((p) => p.id === id) ?? null;
     },
     loadCalibrationProfiles: async () => {
+      const ticket = ++profileListRequest;
       try {
         const list = await invoke('list_calibration_profiles');
-        set({ calibrationProfiles: list });
+        // An older list (asked before a save or delete) never replaces a newer one.
+        if (ticket === profileListRequest) set({ calibrationProfiles: list });
         return list;
       } catch (e) {
         console.error('Failed to load calibration profiles:', e);
