@@ -132,6 +132,7 @@ Status create_main_window(Shell& s) {
     s.view = *view;
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(s.view));
     attach_drop_handling(s);
+    attach_page_keys(s);
     gtk_widget_show_all(win);
     return ok_status();
 }

@@ -193,6 +193,7 @@ void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, Plugi
     if (name == "plugin:dialog|save") return save_dialog(s, args, std::move(reply));
     if (name == "plugin:dialog|message") return message_dialog(s, args, false, std::move(reply));
     if (name == "plugin:dialog|confirm" || name == "plugin:dialog|ask") return message_dialog(s, args, true, std::move(reply));
+    if (name == "plugin:window|set_page_keys") return set_page_keys(s, args, std::move(reply));
     if (name == "plugin:window|is_fullscreen") return reply(true, s.fullscreen ? "true" : "false");
     if (name == "plugin:window|set_fullscreen") {
         set_fullscreen(s, bool_arg(args, "fullscreen"));

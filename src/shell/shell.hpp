@@ -58,6 +58,7 @@ struct Shell {
     bool started = false;
     bool fullscreen = false;
     bool geometry_saved = false;
+    bool page_holds_keys = false;  // the page takes Ctrl+D and Ctrl+A before the menu (keys.cpp)
     std::string app_id;
     std::string data_dir;
     std::string help_base;
@@ -88,10 +89,14 @@ void install_menu(Shell& s);
 void relabel_menu(Shell& s, const std::string& lang);
 void sync_menu_check(Shell& s, const std::string& id, bool checked);
 
+// keys.cpp: Ctrl+D and Ctrl+A offered to the page first while it says it holds them.
+void attach_page_keys(Shell& s);
+
 // facilities.cpp: the page's "plugin:" calls (dialogs, window control, opener).
 // A string property of a page value; `fallback` when absent, null or not a string.
 std::string string_arg(JSCValue* obj, const char* key, const std::string& fallback = {});
 using PluginReply = std::function<void(bool ok, std::string body)>;
+void set_page_keys(Shell& s, JSCValue* args, PluginReply reply);
 void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, PluginReply reply);
 
 }  // namespace vrl::shell
