@@ -323,22 +323,30 @@ Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int nu
     const bool cmyk = cs == TJCS_CMYK || cs == TJCS_YCCK;
     if (Status ok = image::check_image_size(sw, sh, cmyk ? 4 : 3); !ok) return read_failed(ok.error());
 
+    // The decoder's coefficient buffer for a progressive file has the full size, whatever the scale.
+    const uint64_t px_bytes = sw * sh * (cmyk ? 4 : 3);
+    const auto frame = image::detail::jpeg_frame(data, size);
+    if (Status ok = image::check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h), px_bytes + (frame ? frame->coefficient_bytes : 0)); !ok)
+        return read_failed(ok.error());
+
     DecodedImage out;
     out.width = static_cast<uint32_t>(sw);
     out.height = static_cast<uint32_t>(sh);
     out.layout = image::PixelLayout::Rgb8;
     try {
-        std::vector<uint8_t> px(static_cast<size_t>(sw * sh) * (cmyk ? 4 : 3), 0);
+        // Not cleared first: TurboJPEG writes every pixel or fails, and pages that a failing
+        // decode (a header claiming far more than the data holds) never reaches stay unused.
+        std::unique_ptr<uint8_t[]> px(new uint8_t[static_cast<size_t>(px_bytes)]);
         // Stop at the first warning: a file that ends early is a failure, never grey filler.
-        const int rc = tjDecompress2(tj.get(), data, static_cast<unsigned long>(size), px.data(), int(sw),
+        const int rc = tjDecompress2(tj.get(), data, static_cast<unsigned long>(size), px.get(), int(sw),
                                      int(sw * (cmyk ? 4 : 3)), int(sh), cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_STOPONWARNING);
         if (rc != 0) return read_failed(tj_message(tj.get()));
         if (cmyk) {
             out.data.resize(static_cast<size_t>(sw * sh) * 3);
-            image::detail::cmyk_to_rgb(px.data(), out.data.data(), static_cast<size_t>(sw * sh),
+            image::detail::cmyk_to_rgb(px.get(), out.data.data(), static_cast<size_t>(sw * sh),
                                        has_adobe_marker(data, size));
         } else {
-            out.data = std::move(px);
+            out.data.assign(px.get(), px.get() + px_bytes);
         }
     } catch (const std::bad_alloc&) {
         return read_failed(fmt::format("image of {} x {} pixels is too large to allocate", sw, sh));

@@ -1,4 +1,6 @@
 // JPEG decoding: TurboJPEG for the common case, libjpeg's own API for everything else.
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "image/byte_order.hpp"
 #include "image/decoders.hpp"
 #include "image/image_limits.hpp"
 #include "image/jpeg_error.hpp"
@@ -21,6 +24,11 @@ namespace {
 // Larger outputs go through the banded libjpeg path, so that a header claiming a huge size over
 // a tiny file fails at the end of its data instead of after a full-size allocation.
 constexpr uint64_t kTurboMaxBytes = uint64_t{768} << 20;
+// Nor does TurboJPEG get an output buffer that the file's data cannot plausibly fill: a
+// sequential JPEG spends at least two bits on every 8 x 8 block (512 output bytes per file byte
+// at 4:2:0). Bigger claims, hostile headers above all, take the banded path, which allocates as
+// rows are decoded and so fails at the end of the data. The pixels are the same on both paths.
+constexpr uint64_t kTurboMaxRatio = 1024;
 
 struct TjHandle {
     tjhandle h = nullptr;
@@ -35,6 +43,30 @@ void on_message(j_common_ptr cinfo, int level) {
     // Data that stops before the declared pixels is an error here, not grey filler.
     if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         JpegError::exit_jump(cinfo);
+}
+
+// Blocks of component c: ceil(side * samp / (max_samp * 8)), rounded up to whole MCUs as
+// libjpeg's coefficient controller does; 64 coefficients of 2 bytes each.
+uint64_t coefficient_bytes(uint64_t width, uint64_t height, const int* h, const int* v, int n) {
+    int max_h = 1, max_v = 1;
+    for (int i = 0; i < n; ++i) max_h = std::max(max_h, h[i]), max_v = std::max(max_v, v[i]);
+    uint64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint64_t wb = (width * h[i] + uint64_t(max_h) * 8 - 1) / (uint64_t(max_h) * 8);
+        const uint64_t hb = (height * v[i] + uint64_t(max_v) * 8 - 1) / (uint64_t(max_v) * 8);
+        total += (wb + h[i] - 1) / h[i] * h[i] * ((hb + v[i] - 1) / v[i] * v[i]) * 128;
+    }
+    return total;
+}
+
+uint64_t progressive_coefficient_bytes(const jpeg_decompress_struct& cinfo) {
+    int h[MAX_COMPONENTS], v[MAX_COMPONENTS];
+    const int n = std::min(cinfo.num_components, MAX_COMPONENTS);
+    for (int i = 0; i < n; ++i) {
+        h[i] = std::max(cinfo.comp_info[i].h_samp_factor, 1);
+        v[i] = std::max(cinfo.comp_info[i].v_samp_factor, 1);
+    }
+    return coefficient_bytes(cinfo.image_width, cinfo.image_height, h, v, n);
 }
 
 // Runs inside the setjmp frame: only trivially destructible locals here.
@@ -64,6 +96,14 @@ bool run_libjpeg(jpeg_decompress_struct& cinfo, JpegError& jerr, const uint8_t* 
         fail = st.error();
         return false;
     }
+    // A progressive file's coefficient buffer comes on top of the pixels; libjpeg's own pools are
+    // held to the same limit (beyond it libjpeg fails instead of allocating).
+    const uint64_t coefficients = cinfo.progressive_mode ? progressive_coefficient_bytes(cinfo) : 0;
+    if (Status st = check_image_bytes(cinfo.image_width, cinfo.image_height, uint64_t{cinfo.image_width} * cinfo.image_height * 3 + coefficients); !st) {
+        fail = st.error();
+        return false;
+    }
+    cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(allocation_limit_bytes(), LONG_MAX));
     out.width = cinfo.image_width;
     out.height = cinfo.image_height;
     jpeg_start_decompress(&cinfo);
@@ -87,6 +127,39 @@ bool run_libjpeg(jpeg_decompress_struct& cinfo, JpegError& jerr, const uint8_t* 
 
 }  // namespace
 
+std::optional<JpegFrame> jpeg_frame(const uint8_t* data, size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
+    size_t pos = 2;
+    while (pos + 4 <= size) {
+        if (data[pos] != 0xFF) return std::nullopt;
+        const uint8_t m = data[pos + 1];
+        if (m == 0xFF) { ++pos; continue; }  // fill byte
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) { pos += 2; continue; }  // no length
+        if (m == 0xD9 || m == 0xDA) return std::nullopt;  // no frame before the first scan
+        const size_t len = be16(data + pos + 2);
+        if (len < 2) return std::nullopt;
+        const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (sof) {
+            const uint8_t* f = data + pos + 4;
+            if (len < 8 || pos + 2 + len > size) return std::nullopt;
+            const uint32_t height = be16(f + 1), width = be16(f + 3);
+            const int n = f[5];
+            if (n < 1 || n > MAX_COMPONENTS || len < 8 + 3 * size_t(n)) return std::nullopt;
+            int h[MAX_COMPONENTS], v[MAX_COMPONENTS];
+            for (int i = 0; i < n; ++i) {
+                h[i] = std::max(f[7 + 3 * i] >> 4, 1);
+                v[i] = std::max(f[7 + 3 * i] & 15, 1);
+            }
+            JpegFrame out;
+            out.progressive = m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE;
+            if (out.progressive) out.coefficient_bytes = coefficient_bytes(width, height, h, v, n);
+            return out;
+        }
+        pos += 2 + len;
+    }
+    return std::nullopt;
+}
+
 void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted) {
     for (size_t i = 0; i < pixels; ++i) {
         unsigned c = cmyk[4 * i], m = cmyk[4 * i + 1], y = cmyk[4 * i + 2], k = cmyk[4 * i + 3];
@@ -109,7 +182,12 @@ Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size) {
         return err(tjGetErrorStr2(tj.h));
     if (Status st = check_image_size(static_cast<uint64_t>(w), static_cast<uint64_t>(h), 3); !st)
         return std::move(st).take_error();
-    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3 > kTurboMaxBytes) return err("too large for one pass");
+    const uint64_t bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3;
+    if (bytes > kTurboMaxBytes || bytes / kTurboMaxRatio > size) return err("too large for one pass");
+    // TurboJPEG's pools cannot be limited: a progressive file's coefficients must fit beside.
+    const std::optional<JpegFrame> frame = jpeg_frame(data, size);
+    if (Status st = check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h), bytes + (frame ? frame->coefficient_bytes : 0)); !st)
+        return std::move(st).take_error();
     DecodedImage img;
     img.width = static_cast<uint32_t>(w);
     img.height = static_cast<uint32_t>(h);

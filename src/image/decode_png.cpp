@@ -53,9 +53,27 @@ bool run_libpng(png_structp png, png_infop info, PngReader& reader, DecodedImage
     const int color = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     const unsigned raw_channels = png_get_channels(png, info);
+    const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    // The size is judged from the header alone: png_read_update_info below already allocates
+    // libpng's row buffers (two rows) and clears one of them.
+    const unsigned out_channels = color == PNG_COLOR_TYPE_PALETTE ? (trns ? 4u : 3u)
+                                  : (color & PNG_COLOR_MASK_ALPHA) ? raw_channels
+                                                                   : raw_channels + (trns ? 1u : 0u);
+    if (Status st = check_image_size(w, h, out_channels * (depth == 16 ? 2u : 1u)); !st) {
+        fail = st.error();
+        return false;
+    }
+    // Raw (filtered) bytes as stored: one filter byte per row plus the packed samples.
+    const uint64_t raw_row = (static_cast<uint64_t>(w) * raw_channels * depth + 7) / 8 + 1;
+    if (raw_row * h > static_cast<uint64_t>(reader.size) * kMaxDeflateRatio) {
+        fail = "Premature end of PNG file (image data is too short for the declared size)";
+        return false;
+    }
+
     if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (trns) png_set_tRNS_to_alpha(png);
     if (depth == 16) {
         const uint16_t probe = 1;
         uint8_t first;
@@ -74,15 +92,8 @@ bool run_libpng(png_structp png, png_infop info, PngReader& reader, DecodedImage
         case 4: out.layout = wide ? PixelLayout::Rgba16 : PixelLayout::Rgba8; break;
         default: fail = "unsupported PNG channel count"; return false;
     }
-    const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (Status st = check_image_size(w, h, channels * (wide ? 2u : 1u)); !st) {
-        fail = st.error();
-        return false;
-    }
-    // Raw (filtered) bytes as stored: one filter byte per row plus the packed samples.
-    const uint64_t raw_row = (static_cast<uint64_t>(w) * raw_channels * depth + 7) / 8 + 1;
-    if (raw_row * h > static_cast<uint64_t>(reader.size) * kMaxDeflateRatio) {
-        fail = "Premature end of PNG file (image data is too short for the declared size)";
+    if (channels != out_channels) {
+        fail = "unexpected PNG channel count";
         return false;
     }
     out.width = w;

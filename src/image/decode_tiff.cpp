@@ -35,6 +35,67 @@ bool direct_layout(uint16_t photometric, uint16_t spp, uint16_t bps, uint16_t fo
     return false;
 }
 
+// How many raw bytes one compressed byte can at most become, for the codecs where that is
+// bounded: PackBits 128 from 2, LZW about 4 KiB from a 9- to 12-bit code, Deflate 1032 to 1.
+// 0 for the rest (JPEG, CCITT, LZMA, ZSTD, WebP, LERC, ...), where no such bound holds.
+uint64_t max_expansion(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_LZW: return 4096;
+        case COMPRESSION_ADOBE_DEFLATE: case COMPRESSION_DEFLATE: return 1100;
+        default: return 0;
+    }
+}
+
+// Before the pixels are allocated: every strip or tile lies inside the file, and, where the
+// codec's expansion is bounded, the stored bytes can become the declared raw bytes. A header that
+// claims a huge image over a few bytes of data is refused here.
+Status check_data_present(const TiffMemory& t, uint32_t height) {
+    TIFF* tif = t.tif();
+    const uint64_t file_size = t.size_;
+    const uint32_t n = TIFFNumberOfStrips(tif);
+    uint64_t stored = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        int err_flag = 0;
+        const uint64_t off = TIFFGetStrileOffsetWithErr(tif, i, &err_flag);
+        const uint64_t len = TIFFGetStrileByteCountWithErr(tif, i, &err_flag);
+        if (err_flag || off > file_size || len > file_size - off)
+            return err("TIFF decoding failed: image data ends before the declared pixels");
+        stored += len;
+    }
+    if (n == 0) return ok_status();
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t ratio = max_expansion(compression);
+    if (ratio == 0) {
+        // No bound on the codec's output: its first bytes are decoded instead, so that data that
+        // is no image at all fails before the declared size is allocated.
+        const bool tiled = TIFFIsTiled(tif);
+        const tmsize_t first = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+        if (first <= 0) return err("TIFF decoding failed: bad strip size");
+        std::vector<uint8_t> probe(static_cast<size_t>(std::min<tmsize_t>(first, 64 * 1024)));
+        const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, 0, probe.data(), static_cast<tmsize_t>(probe.size()))
+                                   : TIFFReadEncodedStrip(tif, 0, probe.data(), static_cast<tmsize_t>(probe.size()));
+        if (got < 0) return tiff_fail(t, "the first strip does not decode");
+        return ok_status();
+    }
+    uint64_t raw = 0;
+    if (TIFFIsTiled(tif)) {
+        raw = uint64_t{n} * TIFFTileSize64(tif);
+    } else {
+        uint32_t rps = 0;
+        if (!TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps) || rps == 0 || rps > height) rps = height;
+        const uint32_t per_plane = height / rps + (height % rps != 0);
+        const uint32_t planes = std::max<uint32_t>(n / per_plane, 1);
+        const uint32_t last = height - (per_plane - 1) * rps;
+        raw = planes * ((per_plane - 1) * TIFFVStripSize64(tif, rps) + TIFFVStripSize64(tif, last));
+    }
+    // `stored` is at most the file's size and `ratio` at most 4096: no overflow.
+    if (raw > stored * ratio) return err("TIFF decoding failed: image data is too short for the declared size");
+    return ok_status();
+}
+
 Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool invert) {
     TIFF* tif = t.tif();
     RowSink sink(img);
@@ -47,6 +108,8 @@ Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool invert) {
         const size_t tile_row = static_cast<size_t>(tw) * img.pixel_bytes();
         if (tw == 0 || th == 0 || tile_bytes <= 0 || static_cast<uint64_t>(tile_bytes) < uint64_t{tile_row} * th)
             return tiff_fail(t, "bad tile size");
+        if (Status st = check_image_bytes(img.width, img.height, uint64_t(tile_bytes) + uint64_t{img.height} * stride); !st)
+            return err(fmt::format("TIFF decoding failed: {}", st.error()));
         std::vector<uint8_t> tile(static_cast<size_t>(tile_bytes));
         for (uint32_t ty = 0; ty < img.height; ty += th) {
             const uint32_t rows = std::min(th, img.height - ty);
@@ -105,6 +168,7 @@ Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
     if (direct_layout(photometric, spp, bps, format, img.layout) && (planar == PLANARCONFIG_CONTIG || spp == 1)) {
         if (Status st = check_image_size(w, h, img.pixel_bytes()); !st)
             return err(fmt::format("TIFF decoding failed: {}", st.error()));
+        if (Status st = check_data_present(t, h); !st) return std::move(st).take_error();
         return read_direct(t, std::move(img), photometric == PHOTOMETRIC_MINISWHITE);
     }
 
@@ -113,14 +177,7 @@ Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
     if (!TIFFRGBAImageOK(tif, emsg)) return err(fmt::format("TIFF decoding failed: {}", emsg));
     if (Status st = check_image_size(w, h, 4); !st) return err(fmt::format("TIFF decoding failed: {}", st.error()));
     // Every strip or tile must lie inside the file before the full raster is allocated.
-    const uint32_t n = TIFFNumberOfStrips(tif);
-    for (uint32_t i = 0; i < n; ++i) {
-        int err_flag = 0;
-        const uint64_t off = TIFFGetStrileOffsetWithErr(tif, i, &err_flag);
-        const uint64_t len = TIFFGetStrileByteCountWithErr(tif, i, &err_flag);
-        if (err_flag || off > size || len > size - off)
-            return err("TIFF decoding failed: image data ends before the declared pixels");
-    }
+    if (Status st = check_data_present(t, h); !st) return std::move(st).take_error();
     img.layout = PixelLayout::Rgba8;
     img.data.assign(img.stride() * h, 0);
     if (!TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(img.data.data()), ORIENTATION_TOPLEFT, 1))

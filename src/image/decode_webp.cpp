@@ -1,6 +1,8 @@
 // WebP decoding with libwebp's simple API: RGB, or RGBA when the file has alpha.
 #include <webp/decode.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "image/decoders.hpp"
@@ -23,6 +25,23 @@ const char* webp_status(VP8StatusCode s) {
     }
 }
 
+// Decodes the first rows alone (libwebp's cropping), into a buffer of libwebp's own: a header
+// that claims a size its data cannot fill, or a file cut short, fails here before the full-size
+// buffer is allocated.
+VP8StatusCode probe_first_rows(const uint8_t* data, size_t size, int width, int height) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return VP8_STATUS_INVALID_PARAM;
+    config.options.use_cropping = 1;
+    config.options.crop_left = 0;
+    config.options.crop_top = 0;
+    config.options.crop_width = std::min(width, 16);
+    config.options.crop_height = std::min(height, 16);
+    config.output.colorspace = MODE_RGBA;
+    const VP8StatusCode st = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    return st;
+}
+
 }  // namespace
 
 Result<DecodedImage> decode_webp(const uint8_t* data, size_t size) {
@@ -36,6 +55,14 @@ Result<DecodedImage> decode_webp(const uint8_t* data, size_t size) {
     img.layout = f.has_alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8;
     if (Status s = check_image_size(img.width, img.height, img.pixel_bytes()); !s)
         return err(fmt::format("WebP decoding failed: {}", s.error()));
+    // libwebp's own planes beside ours: a lossless image is decoded whole as 32-bit pixels, the
+    // alpha plane of a lossy one as one byte a pixel.
+    const uint64_t pixels = uint64_t{img.width} * img.height;
+    const uint64_t own = f.format == 2 ? pixels * 4 : f.has_alpha ? pixels : 0;
+    if (Status s = check_image_bytes(img.width, img.height, img.stride() * img.height + own); !s)
+        return err(fmt::format("WebP decoding failed: {}", s.error()));
+    if (VP8StatusCode p = probe_first_rows(data, size, f.width, f.height); p != VP8_STATUS_OK)
+        return err(fmt::format("WebP decoding failed: {}", webp_status(p)));
     // WebP sides are at most 16383, so this buffer stays below 1 GiB.
     img.data.assign(img.stride() * img.height, 0);
     const int stride = static_cast<int>(img.stride());

@@ -2,6 +2,7 @@
 // The per-format decoders behind load_rgb_image, on bytes already in memory.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "image/rgb_image.hpp"
 #include "model/result.hpp"
@@ -16,6 +17,16 @@ Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size);
 Result<DecodedImage> decode_png(const uint8_t* data, size_t size);
 Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size);
 Result<DecodedImage> decode_webp(const uint8_t* data, size_t size);
+
+// What a JPEG's frame header (the first SOFn segment) tells about the decoder's own memory: a
+// progressive file is decoded through a coefficient buffer for the whole image, 128 bytes for
+// each 8 x 8 block of each component, allocated before any scan is read. None without a frame
+// header before the first scan.
+struct JpegFrame {
+    bool progressive = false;
+    uint64_t coefficient_bytes = 0;  // the progressive decoder's buffer; 0 for a sequential file
+};
+std::optional<JpegFrame> jpeg_frame(const uint8_t* data, size_t size);
 
 // `pixels` CMYK quadruples to RGB triples; `inverted` for Adobe-style CMYK (0 = full ink).
 void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted);

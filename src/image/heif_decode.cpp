@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "image/byte_order.hpp"
+#include "image/image_limits.hpp"
 #include "model/file_read.hpp"
 
 namespace vrl::image {
@@ -74,6 +76,16 @@ Result<DecodedImage> decode_heif_primary(const std::string& path) {
     const bool deep = luma_bits > 8;
     heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                               : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+
+    // The size is judged from the header before libheif decodes anything: its planes (up to three
+    // samples a pixel), the interleaved image it converts them to, and our copy of that.
+    const uint64_t w0 = static_cast<uint64_t>(std::max(heif_image_handle_get_width(handle->get()), 0));
+    const uint64_t h0 = static_cast<uint64_t>(std::max(heif_image_handle_get_height(handle->get()), 0));
+    const uint64_t sample = deep ? 2 : 1;
+    const uint64_t pixel = (alpha ? 4 : 3) * sample;
+    if (Status st = check_image_size(w0, h0, pixel); !st) return std::move(st).take_error();
+    if (Status st = check_image_bytes(w0, h0, w0 * h0 * (2 * pixel + (alpha ? 4 : 3) * sample)); !st)
+        return std::move(st).take_error();
 
     std::unique_ptr<heif_decoding_options, OptionsDeleter> opts(heif_decoding_options_alloc());
     if (opts) opts->ignore_transformations = 0;  // rotation, mirror and clean aperture are applied

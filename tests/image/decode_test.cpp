@@ -10,8 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include <turbojpeg.h>
+
 #include "image/convert.hpp"
 #include "image/decode.hpp"
+#include "image/decoders.hpp"
 #include "image/encode.hpp"
 #include "image/heif_decode.hpp"
 #include "image/image_limits.hpp"
@@ -350,4 +353,56 @@ TEST(LoadRgbImage, FifoNamedLikeAPhotoFailsInsteadOfWaiting) {
         auto r = load_rgb_image(path);
         EXPECT_FALSE(r.ok()) << name;
     }
+}
+
+TEST(LoadRgbImage, BothJpegPathsGiveTheSamePixels) {
+    // Large outputs, and outputs the file's bytes cannot plausibly fill (more than 1024 output
+    // bytes a byte), take the banded libjpeg path instead of TurboJPEG's one pass: the pixels
+    // must be the same either way, for baseline, progressive and grey files.
+    const RgbImage src = test::photo_like(301, 203);
+    struct Kind {
+        int samp, flags;
+    } kinds[] = {{TJSAMP_420, 0}, {TJSAMP_444, TJFLAG_PROGRESSIVE}, {TJSAMP_GRAY, 0}, {TJSAMP_420, TJFLAG_PROGRESSIVE}};
+    for (const Kind& k : kinds) {
+        tjhandle tj = tjInitCompress();
+        unsigned char* out = nullptr;
+        unsigned long n = 0;
+        ASSERT_EQ(tjCompress2(tj, src.pixels.data(), 301, 903, 203, TJPF_RGB, &out, &n, k.samp, 88, k.flags), 0);
+        const std::vector<uint8_t> bytes(out, out + n);
+        tjFree(out);
+        tjDestroy(tj);
+        auto turbo = detail::decode_jpeg_turbo(bytes.data(), bytes.size());
+        auto banded = detail::decode_jpeg(bytes.data(), bytes.size());
+        ASSERT_TRUE(turbo.ok()) << turbo.error();
+        ASSERT_TRUE(banded.ok()) << banded.error();
+        EXPECT_EQ(to_rgb(*banded).pixels, to_rgb(*turbo).pixels) << k.samp << " " << k.flags;
+    }
+    // The first 2 KiB of a 3000 x 2000 file claim 18 MB: not for the one-pass buffer.
+    auto big = encode_jpeg(test::photo_like(3000, 2000), 90);
+    ASSERT_TRUE(big.ok());
+    auto cut = detail::decode_jpeg_turbo(big->data(), 2048);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error(), "too large for one pass");
+}
+
+TEST(JpegFrame, ProgressiveCoefficientBufferAsLibjpegSizesIt) {
+    auto base = encode_jpeg(test::photo_like(33, 17), 90);  // 4:2:0, three components
+    ASSERT_TRUE(base.ok());
+    auto f = detail::jpeg_frame(base->data(), base->size());
+    ASSERT_TRUE(f.has_value());
+    EXPECT_FALSE(f->progressive);
+    EXPECT_EQ(f->coefficient_bytes, 0u);
+    tjhandle tj = tjInitCompress();
+    const RgbImage src = test::photo_like(33, 17);
+    unsigned char* out = nullptr;
+    unsigned long n = 0;
+    ASSERT_EQ(tjCompress2(tj, src.pixels.data(), 33, 99, 17, TJPF_RGB, &out, &n, TJSAMP_420, 90, TJFLAG_PROGRESSIVE), 0);
+    auto p = detail::jpeg_frame(out, n);
+    tjFree(out);
+    tjDestroy(tj);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_TRUE(p->progressive);
+    // Luma: 5 x 3 blocks rounded up to 2 x 2 MCUs -> 6 x 4; each chroma 3 x 2 blocks. 128 bytes each.
+    EXPECT_EQ(p->coefficient_bytes, (6u * 4 + 2 * 3 * 2) * 128);
+    EXPECT_FALSE(detail::jpeg_frame(base->data(), 3).has_value());
 }
