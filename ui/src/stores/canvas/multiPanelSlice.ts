@@ -1,13 +1,12 @@
 import type { CanvasSlice, CanvasState } from './types';
 import type {
-  CalibrationProfile,
-  MarkerConfig,
   MultiPanelConfig,
   PanelArrangement,
   PanelLayout,
   PanelSourceRect,
 } from '../../types/records';
 import { invoke } from '../../bridge';
+import { markerConfigForPrint } from '../../logic/exportArgs';
 import { useImageStore } from '../useImageStore';
 import { useUndoStore } from '../useUndoStore';
 import {
@@ -82,20 +81,6 @@ export function arrangementSettled(): Promise<void> {
 
 function pushUndo(label: string): void {
   useUndoStore.getState().pushUndo(label);
-}
-
-const PROFILE_FACTOR_TOLERANCE = 0.0005;
-
-/** The stored markers, with an unset print-direction flag taken from the active profile. */
-export function previewMarkerConfig(
-  markers: MarkerConfig,
-  profiles: CalibrationProfile[],
-  activeId: string | null,
-): MarkerConfig {
-  if (markers.showPrintDirection !== undefined && markers.showPrintDirection !== null) return markers;
-  const p = profiles.find((x) => x.id === activeId);
-  if (p && Math.abs(p.factorLength - p.factorWidth) > PROFILE_FACTOR_TOLERANCE) return { ...markers, showPrintDirection: true };
-  return markers;
 }
 
 function noPreviews(n: number): (string | null)[] {
@@ -353,7 +338,10 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
           config: { ...s.config, widthMm: panel.widthMm, heightMm: panel.heightMm },
           crop: roundRect(rect),
           feather: s.feather,
-          markerConfig: previewMarkerConfig(s.markerConfig, s.calibrationProfiles, s.activeCalibrationProfileId),
+          markerConfig: markerConfigForPrint(
+            s.markerConfig,
+            s.calibrationProfiles.find((p) => p.id === s.activeCalibrationProfileId),
+          ),
           edgeLabelConfig: s.edgeLabelConfig,
           fileName: info.fileName,
           logoProfile: s.getActiveLogoProfile(),

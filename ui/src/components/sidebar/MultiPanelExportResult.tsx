@@ -1,0 +1,26 @@
+// The result line of the last export of all panels: how many files went where, then each file.
+import { useTranslation } from 'react-i18next';
+import { lastPathComponent } from '../../logic/fileNames';
+import { useMultiPanelExportStore } from '../../stores/multiPanelExport';
+import { useExportStore } from '../../stores/useExportStore';
+
+export function MultiPanelExportResult() {
+  const { t } = useTranslation();
+  const result = useMultiPanelExportStore((s) => s.lastResult);
+  const running = useExportStore((s) => s.multiPanelRunning);
+  if (!result || running) return null;
+  return (
+    <div className="vrl-mp-result" data-testid="multipanel-export-result">
+      <div className="vrl-mp-result-head">
+        {t('multipanel.exportedPanels', { count: result.files.length, folder: lastPathComponent(result.folder) })}
+      </div>
+      {result.files.map((f) => (
+        <div key={f.outputPath} className="vrl-mp-result-file">
+          {lastPathComponent(f.outputPath)} — {f.widthPx} x {f.heightPx} px
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export default MultiPanelExportResult;
