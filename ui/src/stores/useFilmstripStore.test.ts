@@ -113,12 +113,12 @@ describe('adding images', () => {
     await strip().addImages(['/p/notes.txt', '/p/archive.ZIP']);
     await strip().addImages(['/p/other.doc']);
     expect(strip().images).toEqual([]);
-    const messages = bridge.argsOf('plugin:dialog|message' as never) as unknown as { message: string }[];
+    const messages = bridge.argsOf('plugin:dialog|message');
     expect(messages).toHaveLength(1);
     expect(messages[0].message).toContain('notes.txt\narchive.ZIP');
     vi.setSystemTime(Date.now() + 2001);
     await strip().addImages(['/p/third.gif', '/p/ok.JPG']);
-    expect(bridge.argsOf('plugin:dialog|message' as never)).toHaveLength(2);
+    expect(bridge.argsOf('plugin:dialog|message')).toHaveLength(2);
     expect(strip().images.map((i) => i.fileName)).toEqual(['ok.JPG']);
   });
 

@@ -165,7 +165,7 @@ describe('logo panel', () => {
         list = [...list, p];
         return p;
       },
-    } as never);
+    });
     useCanvasStore.setState({ selectedLogoProfile: logo('logo-gone') });
     render(<BacksideLogoPanel />);
     await flush();
