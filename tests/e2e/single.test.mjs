@@ -9,7 +9,6 @@ import path from 'node:path';
 import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
-const GERMAN = { LANG: 'de_DE.UTF-8', LANGUAGE: 'de' };
 const shots = path.join(artifactsDir, 'single');
 let app;
 let photos;
@@ -77,6 +76,15 @@ async function setSection(titles, open = true) {
   assert.equal(clicked, 'ok', `section ${titles.join(' / ')}`);
 }
 
+/** The page's language, chosen in the settings dialog as a user would. */
+async function setLanguage(lang) {
+  await js('window.__vrlEmit("menu-action", "settings")');
+  await click({ css: '[data-setting="language"] [data-value="' + lang + '"]' });
+  await waitFor('the language', async () => (await js('return localStorage.getItem("vrl-language")')) === lang);
+  await pressKeys(['Escape']);
+  await waitFor('the dialog closed', async () => (await app.session.findElements(testId('settings-dialog'))).length === 0);
+}
+
 async function shot(name) {
   mkdirSync(shots, { recursive: true });
   await sleep(250);
@@ -86,7 +94,8 @@ async function shot(name) {
 before(async () => {
   photos = testJpegs().slice(0, 3);
   assert.equal(photos.length, 3, 'three test photographs');
-  app = await startApp({ args: photos, env: GERMAN });
+  app = await startApp({ args: photos });
+  await setLanguage('de');
 }, { timeout: 180000 });
 
 after(async () => {
@@ -207,7 +216,7 @@ test('a logo through the GTK file chooser lands in the exported back margin', { 
     const rows = await app.session.findElements({ css: '[data-testid=logo-row][aria-selected=true]' });
     return rows[0] ?? null;
   }, 30000);
-  assert.equal(await row.getText(), 'Firmenlogo.final');
+  assert.equal(await js('return arguments[0].querySelector("span").textContent', row), 'Firmenlogo.final');
   assert.match(await (await find(testId('logo-editor'))).getText(), /Logo-Position/);
   const listed = await invoke(app, 'list_logos');
   assert.equal(listed.ok, true);
@@ -255,12 +264,7 @@ test('screenshots of each panel in both languages', { timeout: 180000, skip: pro
     ['backside', ['Rückseite / Logo', 'Backside / Logo']],
   ];
   for (const lang of ['de', 'en']) {
-    if (lang === 'en') {
-      await js('window.__vrlEmit("menu-action", "settings")');
-      await click({ css: '[data-setting="language"] [data-value="en"]' });
-      await pressKeys(['Escape']);
-      await sleep(300);
-    }
+    await setLanguage(lang);
     await activate(photos[1]);
     for (const [name, titles] of sections) {
       for (const [, other] of sections) await setSection(other, false);
