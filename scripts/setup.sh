@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   fonts-roboto-unhinted icc-profiles-free
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  xvfb xauth dbus dbus-x11 xdotool x11-apps imagemagick
+  xvfb xauth dbus dbus-x11 xdotool x11-apps imagemagick locales openssl
   libtiff-tools qpdf poppler-utils libimage-exiftool-perl
   python3
   desktop-file-utils appstream lintian dpkg-dev file gtk-update-icon-cache libglib2.0-bin x11-utils

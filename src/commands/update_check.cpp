@@ -210,6 +210,17 @@ std::string update_feed_url() {
 
 namespace {
 
+// Tests run a local https feed with a certificate of their own: VRL_UPDATE_CA_FILE names the file
+// to trust in place of the system's. It only widens whom https trusts; plain http stays refused.
+std::string env_ca_file() {
+    const char* v = std::getenv("VRL_UPDATE_CA_FILE");
+    return (v && *v) ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+namespace {
+
 struct Transfer {
     std::string body;
     size_t limit = 0;
@@ -291,7 +302,8 @@ Result<std::string> check_for_updates(const FetchOptions& options) {
     set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (!options.ca_file.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str()));
+    const std::string ca_file = options.ca_file.empty() ? env_ca_file() : options.ca_file;
+    if (!ca_file.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str()));
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms));
     set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.total_timeout_ms));
     set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));  // worker threads: no SIGALRM for timeouts

@@ -1,4 +1,5 @@
 // The settings column: the sections for the current mode, the export panel fixed at its foot.
+import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { AppMode } from '../../actions/types';
 import { useImageStore } from '../../stores/useImageStore';
@@ -12,7 +13,7 @@ import { MarkersPanel } from './MarkersPanel';
 import { MultiPanelPanel } from './MultiPanelPanel';
 import { PresetsPanel } from './PresetsPanel';
 import { QualityPanel } from './QualityPanel';
-import { SidebarSection } from './SidebarSection';
+import { SectionsSettled, SidebarSection } from './SidebarSection';
 import { WrapPanel } from './WrapPanel';
 
 export interface SidebarProps {
@@ -21,11 +22,20 @@ export interface SidebarProps {
 }
 
 export function Sidebar({ visible, appMode }: SidebarProps) {
+  if (!visible) return null;
+  return <SidebarColumn appMode={appMode} />;
+}
+
+function SidebarColumn({ appMode }: { appMode: AppMode }) {
   const { t } = useTranslation();
   const info = useImageStore((s) => s.info);
-  if (!visible) return null;
+  const settled = useRef(false);
+  useEffect(() => {
+    settled.current = true;
+  }, []);
   // Keys keep each section's open state tied to the section, not to its place in the list.
   return (
+    <SectionsSettled.Provider value={settled}>
     <aside className="vrl-sidebar" data-testid="sidebar">
       <div className="vrl-sidebar-list vrl-scrollbar">
         {info && (
@@ -69,5 +79,6 @@ export function Sidebar({ visible, appMode }: SidebarProps) {
         <ExportPanel />
       </div>
     </aside>
+    </SectionsSettled.Provider>
   );
 }
