@@ -14,6 +14,7 @@ import { MultiPanelPanel } from './MultiPanelPanel';
 import { PresetsPanel } from './PresetsPanel';
 import { QualityPanel } from './QualityPanel';
 import { SectionsSettled, SidebarSection } from './SidebarSection';
+import { TriptychPanel } from './TriptychPanel';
 import { WrapPanel } from './WrapPanel';
 
 export interface SidebarProps {
@@ -51,6 +52,7 @@ function SidebarColumn({ appMode }: { appMode: AppMode }) {
             <MultiPanelPanel />
           </SidebarSection>
         )}
+        {appMode === 'multipanel' && <SidebarSection key="triptych" title={t('triptych.title')}><TriptychPanel /></SidebarSection>}
         <SidebarSection key="canvasSize" title={t('sidebar.canvasSize')} defaultOpen>
           <CanvasSizePanel />
         </SidebarSection>
