@@ -21,8 +21,9 @@ const sources = Object.entries(
   }),
 );
 
-// t('ns.key'), t("ns.key", …), i18n.t(`ns.key`) and i18nKey="ns.key"; keys built at run time are not seen.
-const KEY_USE = /(?:\bt\(\s*|i18nKey=\{?\s*)(['"`])([A-Za-z][\w]*\.[\w]+)\1/g;
+// t('ns.key'), i18n.t(`ns.key`), i18nKey="ns.key" and key fields of tables (labelKey: 'ns.key');
+// keys built at run time are not seen.
+const KEY_USE = /(?:\bt\(\s*|i18nKey=\{?\s*|\b\w*Key\s*:\s*)(['"`])([A-Za-z]\w*\.\w+)\1/g;
 
 // Runs first: nothing has changed the language yet.
 it('keeps the initial language out of local storage', () => {
