@@ -55,10 +55,13 @@ describe('translation tables', () => {
     expect(missing).toEqual([]);
   });
 
-  it('fills placeholders unescaped and falls back to English for another language', async () => {
+  it('fills placeholders unescaped, picks the plural partner for counts other than 1, falls back to English', async () => {
     await i18n.changeLanguage('de');
     expect(i18n.t('toolbar.toggleSidebar', { action: i18n.t('toolbar.hide') })).toBe('Sidebar ausblenden');
     expect(i18n.t('update.available', { version: '<26>' })).toBe('Version <26> ist verfügbar');
+    expect([1, 2, 0].map((count) => i18n.t('quality.imageCount', { count }))).toEqual(['1 Bild', '2 Bilder', '0 Bilder']);
+    await i18n.changeLanguage('en');
+    expect([1, 2].map((count) => i18n.t('quality.imageCount', { count }))).toEqual(['1 image', '2 images']);
     await i18n.changeLanguage('fr');
     expect(i18n.t('app.ready')).toBe('Ready');
     expect(i18n.t('nope.missing')).toBe('nope.missing');
