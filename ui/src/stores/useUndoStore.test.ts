@@ -4,12 +4,14 @@ import type { LogoProfile } from '../types/records';
 import { useCanvasStore } from './useCanvasStore';
 import { useCollageStore } from './useCollageStore';
 import { useImageStore } from './useImageStore';
+import { useFilmstripStore } from './useFilmstripStore';
 import { MAX_UNDO_DEPTH, setUndoClock, useUndoStore } from './useUndoStore';
 import { resetSettingsPersistence } from './canvas/coreSlice';
 
 const initialCanvas = useCanvasStore.getState();
 const initialCollage = useCollageStore.getState();
 const initialImage = useImageStore.getState();
+const initialStrip = useFilmstripStore.getState();
 
 let t = 0;
 let bridge: FakeBridge;
@@ -40,6 +42,7 @@ beforeEach(() => {
   useCanvasStore.setState(initialCanvas, true);
   useCollageStore.setState(initialCollage, true);
   useImageStore.setState(initialImage, true);
+  useFilmstripStore.setState(initialStrip, true);
   useUndoStore.getState().clearHistory();
   bridge = installFakeBridge({ list_logos: () => [], check_quality: () => null as never });
   vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -146,6 +149,21 @@ describe('what a restore refers to', () => {
     useImageStore.setState({ info: { width: 3000, height: 2000 } as never });
     undo();
     expect(canvas().crop).toEqual({ x: 0, y: 0, width: 3000, height: 2000 });
+  });
+
+  it('detaches frames and background from strip images removed since', () => {
+    useFilmstripStore.setState({ images: [{ id: 'img-1' }, { id: 'img-2' }] as never });
+    const frame = (id: string, imageId: string) => ({ id, imageId, x: 0, y: 0, widthMm: 10, heightMm: 10, cropRect: { x: 1, y: 1, width: 5, height: 5 }, rotation: 0, zIndex: 1, border: null, shadow: null, opacity: 1 });
+    useCollageStore.setState({ items: [frame('a', 'img-1'), frame('b', 'img-2')], backgroundImageId: 'img-2' } as never);
+    after(500, () => canvas().setFeather(8));
+    useFilmstripStore.setState({ images: [{ id: 'img-1' }] as never });
+    undo();
+    const c = useCollageStore.getState();
+    expect(c.items.map((f) => [f.id, f.imageId, f.cropRect?.width ?? null])).toEqual([
+      ['a', 'img-1', 5],
+      ['b', null, null],
+    ]);
+    expect(c.backgroundImageId).toBeNull();
   });
 
   it('takes a logo as the library holds it now, or none when it was deleted', async () => {

@@ -15,6 +15,7 @@ import { clampCrop } from '../logic/crop';
 import { useCanvasStore, type CanvasState } from './useCanvasStore';
 import { useCollageStore } from './useCollageStore';
 import { useImageStore } from './useImageStore';
+import { useFilmstripStore } from './useFilmstripStore';
 import { lookUpSelectedLogo } from './canvas/coreSlice';
 
 export const MAX_UNDO_DEPTH = 50;
@@ -140,8 +141,19 @@ function restoreCanvas(snap: CanvasSnapshot): void {
   if (c.selectedLogoProfile) void lookUpSelectedLogo(c.selectedLogoProfile.id);
 }
 
+type FrameRef = { imageId?: string | null; cropRect?: unknown };
+
+// Frames and the background name strip images by id: an image removed since comes back as none,
+// as its removal left them.
 function restoreCollage(snap: CollageSnapshot): void {
-  useCollageStore.setState(copy(snap) as never);
+  const c = copy(snap);
+  const inStrip = new Set((useFilmstripStore.getState().images ?? []).map((img) => img.id));
+  c.items = c.items.map((item) => {
+    const f = item as FrameRef;
+    return f.imageId && !inStrip.has(f.imageId) ? { ...f, imageId: null, cropRect: null } : item;
+  });
+  if (c.backgroundImageId && !inStrip.has(c.backgroundImageId)) c.backgroundImageId = null;
+  useCollageStore.setState(c as never);
 }
 
 function writeBack(snap: UndoSnapshot): void {

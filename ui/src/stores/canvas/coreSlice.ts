@@ -272,6 +272,45 @@ export const createCoreSlice: CanvasSlice<CoreSlice> = (set, get) => {
     set({ config: { ...get().config, ...change } });
   };
 
+  // Fills both stores from a loaded record; starts no save and records no undo step.
+  const applyLoadedSettings = (s: AppSettings) => {
+    const theme = normTheme(s.theme);
+    const fontSize = normFontSize(s.fontSize);
+    const config = { ...s.canvasConfig, outputDpi: Math.max(300, s.canvasConfig.outputDpi) };
+    set({
+      config,
+      markerConfig: s.markerConfig,
+      feather: s.feather,
+      recentFiles: s.recentFiles ?? [],
+      edgeLabelConfig: s.edgeLabelConfig ?? get().edgeLabelConfig,
+      theme,
+      fontSize,
+      exportFormat: normExportFormat(s.exportFormat),
+      units: normUnits(s.units),
+      tiffCompression: s.tiffCompression !== false,
+      modeWrapMethods:
+        s.modeWrapMethods && typeof s.modeWrapMethods === 'object' && !Array.isArray(s.modeWrapMethods)
+          ? s.modeWrapMethods
+          : {},
+    });
+    applyTheme(theme);
+    applyFontSize(fontSize);
+    useCollageStore.setState({
+      gridEnabled: s.gridEnabled ?? false,
+      gridSizeMm: s.gridSizeMm ?? 5,
+      snapToGrid: s.snapToGrid ?? true,
+      snapToEdges: s.snapToEdges ?? true,
+      canvasPaddingMm: s.canvasPaddingMm ?? 0,
+    } as never);
+    set({ activeCalibrationProfileId: s.activeCalibrationProfileId ?? null, settingsLoaded: true });
+    void get().loadCalibrationProfiles();
+    const logoId = typeof s.selectedLogoId === 'string' && s.selectedLogoId !== '' ? s.selectedLogoId : null;
+    if (logoId && !get().selectedLogoProfile) {
+      pendingLogoId = logoId;
+      void lookUpSelectedLogo(logoId);
+    }
+  };
+
   return {
     config: { ...DEFAULT_CONFIG, wrapMethod: { type: 'mirror' } },
     crop: null,
@@ -426,49 +465,13 @@ export const createCoreSlice: CanvasSlice<CoreSlice> = (set, get) => {
 
     loadSettingsFromDisk: () => {
       const run = (async (): Promise<boolean> => {
-        let s: AppSettings;
         try {
-          s = await invoke('load_settings');
+          applyLoadedSettings(await invoke('load_settings'));
+          return true;
         } catch (e) {
           console.error('Failed to load settings:', e);
           return false;
         }
-        const theme = normTheme(s.theme);
-        const fontSize = normFontSize(s.fontSize);
-        const config = { ...s.canvasConfig, outputDpi: Math.max(300, s.canvasConfig.outputDpi) };
-        set({
-          config,
-          markerConfig: s.markerConfig,
-          feather: s.feather,
-          recentFiles: s.recentFiles ?? [],
-          edgeLabelConfig: s.edgeLabelConfig ?? get().edgeLabelConfig,
-          theme,
-          fontSize,
-          exportFormat: normExportFormat(s.exportFormat),
-          units: normUnits(s.units),
-          tiffCompression: s.tiffCompression !== false,
-          modeWrapMethods:
-            s.modeWrapMethods && typeof s.modeWrapMethods === 'object' && !Array.isArray(s.modeWrapMethods)
-              ? s.modeWrapMethods
-              : {},
-        });
-        applyTheme(theme);
-        applyFontSize(fontSize);
-        useCollageStore.setState({
-          gridEnabled: s.gridEnabled ?? false,
-          gridSizeMm: s.gridSizeMm ?? 5,
-          snapToGrid: s.snapToGrid ?? true,
-          snapToEdges: s.snapToEdges ?? true,
-          canvasPaddingMm: s.canvasPaddingMm ?? 0,
-        } as never);
-        set({ activeCalibrationProfileId: s.activeCalibrationProfileId ?? null, settingsLoaded: true });
-        void get().loadCalibrationProfiles();
-        const logoId = typeof s.selectedLogoId === 'string' && s.selectedLogoId !== '' ? s.selectedLogoId : null;
-        if (logoId && !get().selectedLogoProfile) {
-          pendingLogoId = logoId;
-          void lookUpSelectedLogo(logoId);
-        }
-        return true;
       })();
       // A second load after a success keeps the gate open; after a failure it may open it.
       const before = loadDone;
