@@ -1,13 +1,14 @@
 // End-to-end: the real window, its page, the bridge, the menu and the single-instance hand-over.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, existsSync, statSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, writeFileSync, existsSync, statSync, readFileSync, rmSync, copyFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import {
   startApp, invoke, invokeCounting, record, waitForEvents, events, run, sleep, binary, artifactsDir,
   pressKeys, screenshot, windowId, openedUris, Key,
 } from './harness.mjs';
+import { testJpegs } from './photos.mjs';
 
 let app;
 
@@ -200,7 +201,7 @@ test('a second start hands a relative path over as one open-files event', { time
   await record(app, 'open-files');
   const other = path.join(app.runDir, 'second start');
   mkdirSync(other, { recursive: true });
-  writeFileSync(path.join(other, 'Bild.JPG'), 'not really a jpeg, the hand-over only checks the name and the file');
+  copyFileSync(testJpegs()[0], path.join(other, 'Bild.JPG'));
   writeFileSync(path.join(other, 'notes.txt'), 'x');
   const second = await run(binary, ['Bild.JPG', 'notes.txt', 'missing.png'], { cwd: other, env: app.env, timeout: 20000 });
   assert.equal(second.code, 0, `second start failed: ${second.stderr}`);
@@ -208,8 +209,14 @@ test('a second start hands a relative path over as one open-files event', { time
   await sleep(300);
   assert.deepEqual(await events(app, 'open-files'), [[path.join(other, 'Bild.JPG')]]);
   assert.equal(got.length, 1);
-  const shown = await app.session.executeScript('return document.querySelector("[data-testid=opened-files]")?.textContent ?? ""');
-  assert.ok(shown.includes(path.join(other, 'Bild.JPG')), shown);
+  // The page puts it into its image strip and shows it.
+  let shown = '';
+  for (let i = 0; i < 100 && !shown.includes('Bild.JPG'); i++) {
+    await sleep(100);
+    shown = await app.session.executeScript(
+      'return [...document.querySelectorAll("[data-testid=filmstrip-item]")].map((e) => e.textContent).join("|")');
+  }
+  assert.ok(shown.includes('Bild.JPG'), shown);
   // A second start with no files still answers and sends nothing.
   const empty = await run(binary, [], { cwd: other, env: app.env, timeout: 20000 });
   assert.equal(empty.code, 0);
@@ -235,6 +242,10 @@ test('an accelerator reaches the page as exactly one menu-action and not as a pa
   assert.equal(got.length, 1);
   const keys = await app.session.executeScript('return window.__vrlKeys');
   assert.ok(!keys.includes('ctrl+,'), `the page also saw the shortcut: ${keys}`);
+  // The page opened its settings dialog for it; closed again, the field gets the focus back.
+  await pressKeys(['Escape']);
+  await sleep(300);
+  await app.session.executeScript('document.getElementById("e2e-text").focus()');
 
   // Backspace stays with the page's text field: no menu action, one character gone.
   await pressKeys(['BackSpace']);
@@ -256,6 +267,8 @@ test('an accelerator reaches the page as exactly one menu-action and not as a pa
 });
 
 test('the window with its menu open, in German and in English', { timeout: 60000 }, async () => {
+  // The page sends its own language at start (English on an English desktop): begin in German.
+  assert.deepEqual(await invoke(app, 'set_menu_language', { lang: 'de' }), { ok: true, value: null });
   await screenshot(path.join(artifactsDir, 'window.png'));
   // F10 opens the first menu: the file menu with its shortcuts.
   await pressKeys(['F10']);
