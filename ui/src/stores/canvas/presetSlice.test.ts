@@ -188,3 +188,32 @@ describe('the modified test', () => {
     expect(presetDiffers(p, solid('#000000'))).toBe(true);
   });
 });
+
+describe('restoring an image’s settings', () => {
+  const logo = (sizePercent: number) => ({
+    id: 'logo-1',
+    name: 'Marke',
+    filePath: '/d/logos/logo-1.png',
+    thumbnailDataUrl: '',
+    position: 'center' as const,
+    sizePercent,
+    opacity: 100,
+    marginMm: 10,
+  });
+
+  it('takes what is given, a null crop included, and leaves absent keys', () => {
+    useCanvasStore.setState({ crop: { x: 1, y: 2, width: 3, height: 4 }, feather: 6 });
+    canvas().restoreImageSettings({ config: { ...canvas().config, widthMm: 777 }, crop: null, markerConfig: null });
+    expect(canvas()).toMatchObject({ crop: null, feather: 6, config: { widthMm: 777 } });
+    expect(canvas().markerConfig).toEqual(initialCanvas.markerConfig);
+  });
+
+  it.each([
+    ['as the library holds it now', [logo(80)], logo(80)],
+    ['as none once it was deleted', [], null],
+  ])('brings the remembered logo back %s', async (_what, library, expected) => {
+    bridge.on('list_logos', () => library);
+    canvas().restoreImageSettings({ selectedLogoProfile: logo(30) });
+    await vi.waitFor(() => expect(canvas().selectedLogoProfile).toEqual(expected));
+  });
+});

@@ -11,6 +11,7 @@ import type {
 } from '../../types/records';
 import { useImageStore } from '../useImageStore';
 import { useUndoStore } from '../useUndoStore';
+import { lookUpSelectedLogo } from './coreSlice';
 import type { CanvasSlice, CanvasState } from './types';
 
 /** What an image of the strip remembers; absent keys are left alone, null counts as given. */
@@ -170,6 +171,8 @@ export const createPresetSlice: CanvasSlice<PresetSlice> = (set, get) => ({
     }
     if ('selectedLogoProfile' in settings) changes.selectedLogoProfile = settings.selectedLogoProfile ?? null;
     set(changes);
+    // The image remembers a copy; the library's current one (or none, when deleted) is what prints.
+    if (changes.selectedLogoProfile) void lookUpSelectedLogo(changes.selectedLogoProfile.id);
     const s = get();
     void s.refreshQuality();
     s.schedulePreviewRefresh();
