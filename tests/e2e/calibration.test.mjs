@@ -277,7 +277,13 @@ test('deleting the active profile after the confirmation leaves no compensation 
   assert.equal(readJson('calibration_profiles.json').some((p) => p.id === gone.id), false);
 });
 
-test('screenshots: the list, each wizard step and the editor, in both languages and both units', { timeout: 120000 }, async () => {
+test('screenshots: the list, each wizard step and the editor, in both languages and both units', { timeout: 150000 }, async () => {
+  // A shrinking profile with notes, and one of an older file that holds factors only.
+  const base = { id: '', defaultOrientation: null, rollWidthMm: null, createdAt: '' };
+  for (const profile of [
+    { ...base, name: 'E2E Seide', factorLength: 500 / 505, factorWidth: 500 / 502, testWidthMm: 500, testLengthMm: 500, notes: 'glänzend' },
+    { ...base, name: 'E2E Alt', factorLength: 1.03, factorWidth: 0.99, testWidthMm: 0, testLengthMm: 0, notes: '' },
+  ]) assert.equal((await invoke(app, 'save_calibration_profile', { profile })).ok, true);
   for (const lang of ['de', 'en']) {
     for (const units of ['metric', 'imperial']) {
       await closeCalibration();
@@ -285,7 +291,7 @@ test('screenshots: the list, each wizard step and the editor, in both languages 
       await chooseSetting('units', units);
       await openCalibration();
       const tag = `${lang}-${units}`;
-      await find(profileRow('E2E Baumwolle'));
+      await find(profileRow('E2E Alt'));
       await shot(`${tag}-list`);
       await click(testId('cal-new'));
       await shot(`${tag}-step1`);
@@ -302,6 +308,10 @@ test('screenshots: the list, each wizard step and the editor, in both languages 
       await click(testId('cal-cancel'));
       await click(inRow('E2E Baumwolle', 'cal-edit'));
       await shot(`${tag}-editor`);
+      await click(testId('cal-edit-cancel'));
+      await click(inRow('E2E Alt', 'cal-edit'));
+      await find(testId('cal-factors-only'));
+      await shot(`${tag}-editor-factors-only`);
       await click(testId('cal-edit-cancel'));
     }
   }
