@@ -41,10 +41,6 @@ export const single = {
     imageCount: '{{count}} Bild',
     imageCount_other: '{{count}} Bilder',
     frame: 'Rahmen {{index}}',
-    lowest: 'Niedrigste Auflösung',
-    range: 'Auflösung',
-    warnings: 'Hinweise',
-    rating: 'Bewertung',
   },
   wrap: {
     method: 'Methode',
@@ -57,8 +53,6 @@ export const single = {
     imageWrapDesc: 'Das Bild läuft über die Kanten: der äußere Teil des Motivs liegt auf den Seiten des Rahmens.',
     hex: 'Farbwert (Hex)',
     swatches: 'Schnellwahl',
-    mirrorDesc: 'Die Bildränder werden an den Kanten gespiegelt.',
-    stretchDesc: 'Die äußersten Bildpunkte werden über die Kanten gezogen.',
   },
   markers: {
     foldLines: 'Falzlinien',
@@ -69,8 +63,6 @@ export const single = {
     printDirectionDisabledHint: 'Ohne unterschiedliche Kalibrierfaktoren nicht nötig.',
     stapleMarks: 'Klammermarken',
     stapleSpacing: 'Klammerabstand',
-    imageBorder: 'Bildlinie',
-    lines: 'Hilfslinien',
   },
   edgeLabels: {
     fields: 'Inhalt',
@@ -89,10 +81,7 @@ export const single = {
     left: 'Links',
     right: 'Rechts',
     center: 'Mitte',
-    panelDiagram: 'Wandskizze',
     off: 'Keine Randbeschriftung: ein Inhalt schaltet sie ein.',
-    startLabel: 'Anfang',
-    endLabel: 'Ende',
   },
   presets: {
     label: 'Voreinstellung',
@@ -119,11 +108,7 @@ export const single = {
     sizeHint: '100% = gesamte Höhe des weissen Randes',
     noLogo: 'Kein Logo ausgewählt. Logo hochladen um es auf dem Druckrand zu platzieren.',
     deleteLogo: 'Logo löschen',
-    opacity: 'Deckkraft',
     library: 'Logo-Bibliothek',
-    chooseLogo: 'Logo auswählen',
     dialogTitle: 'Logo auswählen',
-    filterName: 'Bilder',
-    selected: 'Ausgewählt',
   },
 };

@@ -44,10 +44,6 @@ export const single: Shape<typeof de> = {
     imageCount: '{{count}} image',
     imageCount_other: '{{count}} images',
     frame: 'Frame {{index}}',
-    lowest: 'Lowest resolution',
-    range: 'Resolution',
-    warnings: 'Notes',
-    rating: 'Rating',
   },
   wrap: {
     method: 'Method',
@@ -60,8 +56,6 @@ export const single: Shape<typeof de> = {
     imageWrapDesc: 'The picture runs over the edges: its outer part lies on the sides of the frame.',
     hex: 'Color value (hex)',
     swatches: 'Quick picks',
-    mirrorDesc: 'The picture edges are mirrored onto the sides.',
-    stretchDesc: 'The outermost pixels are drawn out over the sides.',
   },
   markers: {
     foldLines: 'Fold lines',
@@ -72,8 +66,6 @@ export const single: Shape<typeof de> = {
     printDirectionDisabledHint: 'Not needed without differing calibration factors.',
     stapleMarks: 'Staple marks',
     stapleSpacing: 'Staple spacing',
-    imageBorder: 'Image line',
-    lines: 'Guide lines',
   },
   edgeLabels: {
     fields: 'Content',
@@ -92,10 +84,7 @@ export const single: Shape<typeof de> = {
     left: 'Left',
     right: 'Right',
     center: 'Center',
-    panelDiagram: 'Wall diagram',
     off: 'No edge label: ticking an item turns it on.',
-    startLabel: 'Start',
-    endLabel: 'End',
   },
   presets: {
     label: 'Preset',
@@ -122,11 +111,7 @@ export const single: Shape<typeof de> = {
     sizeHint: '100% = full height of white margin',
     noLogo: 'No logo selected. Upload a logo to place it on the print margin.',
     deleteLogo: 'Delete logo',
-    opacity: 'Opacity',
     library: 'Logo library',
-    chooseLogo: 'Choose logo',
     dialogTitle: 'Choose a logo',
-    filterName: 'Images',
-    selected: 'Selected',
   },
 };
