@@ -8,10 +8,14 @@ export const MM_PER_INCH = 25.4;
 export const ROLL_WIDTH_MIN_MM = 200;
 export const ROLL_WIDTH_MAX_MM = 2500;
 
+export type TestSizeLabel =
+  | 'size30x30cm' | 'size50x50cm' | 'size80x80cm' | 'size80x40cm'
+  | 'size12x12in' | 'size20x20in' | 'size30x30in' | 'size30x15in';
+
 export interface TestSize {
   lengthMm: number;
   widthMm: number;
-  labelKey: string;
+  labelKey: TestSizeLabel;
 }
 
 export const metricTestSizes: readonly TestSize[] = [

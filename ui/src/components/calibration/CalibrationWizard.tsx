@@ -66,7 +66,7 @@ export function CalibrationWizard(props: CalibrationWizardProps) {
                 data-testid={`cal-size-${i}`}
                 onClick={() => onChange(chooseWizardSize(state, i, units))}
               >
-                {t(`calibration.${s.labelKey}` as 'calibration.size50x50cm')}
+                {t(`calibration.${s.labelKey}` as const)}
               </button>
             ))}
           </div>
@@ -81,7 +81,7 @@ export function CalibrationWizard(props: CalibrationWizardProps) {
                 data-testid={`cal-variant-${v}`}
                 onClick={() => set({ variant: v })}
               >
-                {t(`calibration.variant_${v}`)}
+                {t(`calibration.variant_${v}` as const)}
               </button>
             ))}
           </div>

@@ -29,11 +29,11 @@ export interface ProfileEditorProps {
   saveError: string | null;
 }
 
-const orientations: { value: OrientationChoice; key: string }[] = [
+const orientations = [
   { value: null, key: 'calibration.defaultOrientationAsk' },
   { value: 'lengthwise', key: 'calibration.defaultOrientationLengthwise' },
   { value: 'crosswise', key: 'calibration.defaultOrientationCrosswise' },
-];
+] as const satisfies readonly { value: OrientationChoice; key: string }[];
 
 export function ProfileEditor({ profile, form, onChange, onCancel, onSave, saving, saveError }: ProfileEditorProps) {
   const { t } = useTranslation();
