@@ -215,7 +215,7 @@ export function ExportPanel() {
           )}
         </ProgressButton>
         {ex.collageResult && (
-          <div style={resultBox} data-testid="export-result">
+          <div style={resultBox} data-testid="export-result" data-output-path={ex.collageResult.outputPath}>
             <div style={{ color: 'var(--vrl-green)', fontWeight: 600 }}>{t('export.success')}</div>
             <ResultLines result={ex.collageResult} testId="export-result" />
           </div>
@@ -266,7 +266,7 @@ export function ExportPanel() {
           )}
         </ProgressButton>
         {r && (
-          <div style={resultBox} data-testid="export-result">
+          <div style={resultBox} data-testid="export-result" data-output-path={r.main.outputPath}>
             <div style={{ color: 'var(--vrl-green)', fontWeight: 600 }}>{t('export.success')}</div>
             <ResultLines result={r.main} testId="export-result" />
             {r.backside && (
