@@ -370,6 +370,9 @@ function EditorView() {
             ref={canvasRef}
             className="vrl-collage-canvas"
             data-testid="collage-canvas"
+            data-width-mm={W}
+            data-height-mm={H}
+            data-padding-mm={padding}
             style={{ background: backgroundColor, cursor: editingBg ? (drag.current?.mode === 'background' ? 'grabbing' : 'grab') : undefined }}
             onContextMenu={(e) => {
               e.preventDefault();

@@ -86,6 +86,13 @@ export function FrameView({ frame, R, number, image, active, selected, hover, di
       className="vrl-collage-frame"
       data-frame-id={frame.id}
       data-testid="collage-frame"
+      data-x={frame.x}
+      data-y={frame.y}
+      data-w={frame.widthMm}
+      data-h={frame.heightMm}
+      data-image-id={frame.imageId ?? ''}
+      data-active={active}
+      data-selected={selected}
       style={style}
       onMouseDown={(e) => on.onMouseDown(e, frame)}
       onContextMenu={(e) => on.onContextMenu(e, frame)}

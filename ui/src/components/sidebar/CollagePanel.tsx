@@ -1,5 +1,5 @@
 // The collage section of the sidebar: background colour, inner padding, the shown frame's settings.
-import { useState, type CSSProperties, type ReactNode } from 'react';
+import { useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { qualityRating } from '../../logic/rating';
 import type { CollageFrame } from '../../logic/collageGeometry';
@@ -55,6 +55,8 @@ export function normalizeHex(text: string): string | null {
 
 export function ColorField(props: { value: string; onChange: (hex: string) => void; testId?: string }) {
   const [typed, setTyped] = useState<string | null>(null);
+  // The mouse-up of the click that focused the field would drop the selection made on focus.
+  const justFocused = useRef(false);
   const leave = (text: string) => {
     const hex = normalizeHex(text);
     if (hex && hex !== props.value) props.onChange(hex);
@@ -76,6 +78,11 @@ export function ColorField(props: { value: string; onChange: (hex: string) => vo
         onFocus={(e) => {
           setTyped(e.currentTarget.value);
           e.currentTarget.select();
+          justFocused.current = true;
+        }}
+        onMouseUp={(e) => {
+          if (justFocused.current) e.preventDefault();
+          justFocused.current = false;
         }}
         onChange={(e) => {
           setTyped(e.target.value);
