@@ -1,7 +1,29 @@
 // The measuring half of bench/page-launch.sh; times are wall clock on this machine's one clock.
-import { readdirSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, sleep } from '../tests/e2e/harness.mjs';
+import { startApp, sleep, binary } from '../tests/e2e/harness.mjs';
+
+// When the newest program process began, in ms since 1970 (the kernel's start time, 10 ms steps):
+// the launch measured from the program itself, not from the driver's session set-up.
+function programStart() {
+  const btime = Number(/^btime (\d+)$/m.exec(readFileSync('/proc/stat', 'utf8'))[1]);
+  let newest = null;
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    let cmd;
+    try {
+      cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    } catch {
+      continue;
+    }
+    if (cmd[0] !== binary) continue;
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+    const at = btime * 1000 + (ticks * 1000) / 100;
+    if (newest === null || at > newest) newest = at;
+  }
+  if (newest === null) throw new Error('the program process was not found');
+  return newest;
+}
 
 const runs = Number(process.argv[2] ?? 5);
 const dir = process.argv[3];
@@ -13,14 +35,14 @@ const ms = (x) => `${Math.round(x)} ms`;
 // Launch to the first frame the page painted: the paint timing's first contentful paint, on the
 // same clock as the moment the launch was asked for.
 async function firstFrame() {
-  const launched = Date.now();
   const app = await startApp();
+  const launched = programStart();
   try {
     for (let i = 0; i < 100; i++) {
       const at = await app.session.executeScript(`
         const p = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-        return p ? performance.timeOrigin + p.startTime : null;`);
-      if (at) return at - launched;
+        return p ? [performance.timeOrigin, p.startTime] : null;`);
+      if (at) return { total: at[0] + at[1] - launched, page: at[1] };
       await sleep(50);
     }
     throw new Error('no paint timing');
@@ -32,8 +54,8 @@ async function firstFrame() {
 // Launch with the photographs to every strip thumbnail painted; then the native commands the strip
 // asked for, timed again from the page four at a time as the strip runs them.
 async function allThumbnails() {
-  const launched = Date.now();
   const app = await startApp({ args: photos });
+  const launched = programStart();
   try {
     let done = null;
     for (let i = 0; i < 1200 && !done; i++) {
@@ -63,7 +85,9 @@ async function allThumbnails() {
 
 const frames = [];
 for (let i = 0; i < runs; i++) frames.push(await firstFrame());
-console.log(`launch to first painted frame: median ${ms(median(frames))} (runs: ${frames.map(ms).join(', ')}; target 500 ms)`);
+const totals = frames.map((f) => f.total);
+console.log(`launch to first painted frame: median ${ms(median(totals))} (runs: ${totals.map(ms).join(', ')}; target 500 ms)`);
+console.log(`  of it the page, from its navigation to the first paint: median ${ms(median(frames.map((f) => f.page)))}`);
 
 const fifty = [];
 for (let i = 0; i < Math.max(1, Math.min(runs, 3)); i++) fifty.push(await allThumbnails());
