@@ -81,7 +81,7 @@ async function setLanguage(lang) {
   await js('window.__vrlEmit("menu-action", "settings")');
   await click({ css: '[data-setting="language"] [data-value="' + lang + '"]' });
   await waitFor('the language', async () => (await js('return localStorage.getItem("vrl-language")')) === lang);
-  await pressKeys(['Escape']);
+  await click({ css: '[data-testid=settings-dialog] .vrl-icon-btn' });
   await waitFor('the dialog closed', async () => (await app.session.findElements(testId('settings-dialog'))).length === 0);
 }
 
@@ -269,6 +269,12 @@ test('screenshots of each panel in both languages', { timeout: 180000, skip: pro
     for (const [name, titles] of sections) {
       for (const [, other] of sections) await setSection(other, false);
       await setSection(titles, true);
+      if (name === 'quality') await activate(photos[2]);
+      if (name === 'backside') {
+        const row = await find(testId('logo-row'));
+        if ((await row.getAttribute('aria-selected')) !== 'true') await row.click();
+        await find(testId('logo-editor'));
+      }
       if (name === 'wrap') await click(testId('wrap-solidColor'));
       if (name === 'edgeLabels') {
         const custom = await find(testId('edge-label-customText'));
@@ -276,6 +282,7 @@ test('screenshots of each panel in both languages', { timeout: 180000, skip: pro
       }
       if (name === 'presets') await click(testId('preset-save-toggle'));
       await shot(`${lang}-${name}`);
+      if (name === 'quality') await activate(photos[1]);
       if (name === 'wrap') await click(testId('wrap-mirror'));
       if (name === 'presets') await click(testId('preset-save-toggle'));
     }
@@ -284,5 +291,10 @@ test('screenshots of each panel in both languages', { timeout: 180000, skip: pro
     const tile = await find({ css: `[data-testid=filmstrip-item][data-path="${photos[0]}"] .vrl-filmstrip-tile` });
     await app.session.actions().keyDown(Key.CONTROL).click(tile).keyUp(Key.CONTROL).perform();
     await shot(`${lang}-filmstrip`);
+    await app.session.actions().contextClick(tile).perform();
+    await find(testId('filmstrip-menu'));
+    await shot(`${lang}-filmstrip-menu`);
+    await pressKeys(['Escape']);
+    await js('document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }))');
   }
 });

@@ -273,7 +273,7 @@ export function Filmstrip() {
           className="vrl-filmstrip-menu"
           role="menu"
           data-testid="filmstrip-menu"
-          style={{ left: menu.x, top: menu.y, width: MENU_W, minHeight: MENU_H }}
+          style={{ left: menu.x, top: menu.y, width: MENU_W, maxHeight: MENU_H }}
         >
           {appMode() === 'collage' && (
             <>

@@ -79,7 +79,7 @@ export function MarkersPanel() {
             step={1}
             value={markers.stapleSpacingMm}
             onChange={(e) => change({ stapleSpacingMm: Number(e.target.value) })}
-            style={{ width: '100%', accentColor: 'var(--vrl-accent)' }}
+            style={{ width: '100%', accentColor: '#c49a5c' }}
           />
         </div>
       )}

@@ -136,7 +136,7 @@ export function WrapPanel() {
             step={1}
             value={feather}
             onChange={(e) => setFeather(Number(e.target.value))}
-            style={{ width: '100%', accentColor: 'var(--vrl-accent)' }}
+            style={{ width: '100%', accentColor: '#c49a5c' }}
           />
         </div>
       )}
