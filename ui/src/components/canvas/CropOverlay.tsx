@@ -57,7 +57,9 @@ export function CropOverlay({ imageRef }: CropOverlayProps) {
   const scale = bounds ? bounds.width / W : null;
 
   // A drag from the press: `against` moves the frame the other way (the picture seems to move).
+  // The press keeps the focus where it was, so a sidebar field is left by hand first.
   const startMove = (e: ReactMouseEvent, against: boolean) => {
+    (document.activeElement as HTMLElement | null)?.blur?.();
     const start = current;
     const s = scale ?? 1;
     const sign = against ? -1 : 1;
@@ -87,6 +89,7 @@ export function CropOverlay({ imageRef }: CropOverlayProps) {
     if (e.button !== 0) return;
     e.preventDefault();
     e.stopPropagation();
+    (document.activeElement as HTMLElement | null)?.blur?.();
     const start = current;
     const s = scale ?? 1;
     const placed = (dx: number, dy: number) => cornerCrop(start, corner, dx / s, dy / s, W, H, aspect);

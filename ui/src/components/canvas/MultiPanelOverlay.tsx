@@ -71,6 +71,9 @@ export function MultiPanelOverlay({ imageRef }: MultiPanelOverlayProps) {
   const rects: Rect[] = draft ?? arrangement.rects;
 
   const store = () => useCanvasStore.getState();
+  // The press is kept from moving the focus, so a sidebar field is left by hand: it takes its
+  // text, and the window's keys (Ctrl+Z, arrows) reach the page again.
+  const leaveField = () => (document.activeElement as HTMLElement | null)?.blur?.();
 
   const startMove = (e: ReactMouseEvent, positions: number[], single: boolean) => {
     const start = arrangement.rects.map((r) => ({ x: r.x, y: r.y, width: r.width, height: r.height }));
@@ -106,6 +109,7 @@ export function MultiPanelOverlay({ imageRef }: MultiPanelOverlayProps) {
   const onRectDown = (e: ReactMouseEvent, i: number) => {
     if (e.button !== 0) return;
     e.preventDefault();
+    leaveField();
     e.stopPropagation();
     const s = store();
     const current = { selected: s.selectedPanelIndices, active: s.activePanelIndex };
@@ -127,12 +131,14 @@ export function MultiPanelOverlay({ imageRef }: MultiPanelOverlayProps) {
   const onFreeDown = (e: ReactMouseEvent) => {
     if (e.button !== 0) return;
     e.preventDefault();
+    leaveField();
     startMove(e, arrangement.rects.map((_, i) => i), false);
   };
 
   const onHandleDown = (e: ReactMouseEvent, i: number, handle: Handle) => {
     if (e.button !== 0) return;
     e.preventDefault();
+    leaveField();
     e.stopPropagation();
     const start = arrangement.rects.map((r) => ({ x: r.x, y: r.y, width: r.width, height: r.height }));
     const panel = panels[i];
@@ -218,8 +224,7 @@ export function MultiPanelOverlay({ imageRef }: MultiPanelOverlayProps) {
                 className={`vrl-mp-rect${isActive ? ' is-active' : isSelected ? ' is-selected' : ''}`}
                 style={box}
                 data-testid={`panel-rect-${i}`}
-                data-x={Math.round(r.x)}
-                data-y={Math.round(r.y)}
+                data-rect={JSON.stringify([r.x, r.y, r.width, r.height])}
                 onMouseDown={(e) => onRectDown(e, i)}
                 onContextMenu={(e) => onContext(e, i)}
               >

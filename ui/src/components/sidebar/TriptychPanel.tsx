@@ -112,8 +112,11 @@ export function TriptychPanel() {
   };
 
   return (
-    <div className="vrl-tp" data-testid="triptych-panel">
+    <div className="vrl-tp" data-testid="triptych-panel" data-canvas={`${widthMm}x${heightMm}`}>
       <p className="vrl-tp-description">{t('triptych.description')}</p>
+      <div className="vrl-mp-label" data-testid="triptych-canvas">
+        {t('triptych.canvasSize', { width: widthMm, height: heightMm })}
+      </div>
 
       <div className="vrl-mp-group">
         <div className="vrl-mp-label">{t('triptych.panelCount')}</div>

@@ -50,6 +50,7 @@ export const multipanel = {
   triptych: {
     title: 'Triptychon',
     description: 'Ein Bild auf mehrere gleich breite Leinwände nebeneinander verteilen, mit Abstand und senkrechtem Versatz.',
+    canvasSize: 'Gesamtfläche {{width}} × {{height}} mm',
     panelCount: 'Anzahl Teile',
     gap: 'Abstand',
     preview: 'Vorschau',

@@ -53,6 +53,7 @@ export const multipanel: Shape<typeof de> = {
   triptych: {
     title: 'Triptych',
     description: 'Split one image over several canvases of equal width, side by side, with a gap and a vertical offset.',
+    canvasSize: 'Whole canvas {{width}} × {{height}} mm',
     panelCount: 'Number of parts',
     gap: 'Gap',
     preview: 'Preview',
