@@ -67,13 +67,15 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
   const [form, setForm] = useState<EditorForm | null>(null);
   const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);
-  // Bumped when the stored progress changes, so the banner is read again.
-  const [progressVersion, setProgressVersion] = useState(0);
+  // The stored progress behind the banner, read again whenever it may have changed.
+  const [paused, setPaused] = useState<CalibrationWizardState | null>(null);
   const viewRef = useRef(view);
   viewRef.current = view;
 
   useEffect(() => {
-    if (open) useCanvasStore.getState().loadCalibrationProfiles().catch(() => {});
+    if (!open) return;
+    setPaused(loadWizardProgress());
+    useCanvasStore.getState().loadCalibrationProfiles().catch(() => {});
   }, [open]);
 
   // Lengths typed in one unit stay the same lengths when the unit setting changes.
@@ -84,11 +86,8 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
 
   if (!open) return null;
 
-  const stored = view === 'list' ? loadWizardProgress() : null;
-  void progressVersion;
-
   const close = () => {
-    // A click on the backdrop closes only the list; Escape closes every view.
+    // The shared frame sends Escape and a backdrop click as one request; the click closes only the list.
     if (window.event?.type === 'click' && viewRef.current !== 'list') return;
     onClose();
   };
@@ -106,7 +105,7 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
     storeWizardProgress(null);
     setWizard(adaptWizardState(defaultWizardState, units));
     setResumed(false);
-    setProgressVersion((v) => v + 1);
+    setPaused(null);
   };
 
   const discardProgress = async () => {
@@ -122,7 +121,7 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
 
   const continueLater = () => {
     storeWizardProgress(wizard, units);
-    setProgressVersion((v) => v + 1);
+    setPaused(loadWizardProgress());
     setView('list');
   };
 
@@ -228,9 +227,9 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
         {view === 'list' && (
           <>
             <p className="vrl-cal-intro">{t('calibration.intro')}</p>
-            {stored && (
+            {paused && (
               <div className="vrl-cal-banner" data-testid="cal-resume-banner">
-                <span>{t('calibration.resumeBanner', { step: stored.step })}</span>
+                <span>{t('calibration.resumeBanner', { step: paused.step })}</span>
                 <div>
                   <button type="button" className="vrl-cal-button primary vrl-focus" data-testid="cal-resume" onClick={startWizard}>
                     {t('calibration.resume')}
