@@ -37,7 +37,12 @@ const css = (selector) => ({ css: selector });
 const testId = (id) => css(`[data-testid="${id}"]`);
 const find = (locator) =>
   waitFor(`element ${JSON.stringify(locator)}`, async () => (await app.session.findElements(locator))[0] ?? null);
-const click = async (locator) => (await find(locator)).click();
+const click = async (locator) => {
+  const el = await find(locator);
+  // The sidebar scrolls on its own; WebDriver does not always bring a button in it into view.
+  await js('arguments[0].scrollIntoView({ block: "center" })', el);
+  await el.click();
+};
 const count = (selector) => js('return document.querySelectorAll(arguments[0]).length', selector);
 
 const rects = () =>
@@ -286,7 +291,14 @@ test('Ctrl+E in multi-panel mode exports all panels too', { timeout: 120000 }, a
   await waitFor('three rectangles', async () => (await rects()).length === 3);
   await click(testId('multipanel-panel'));
   await pressKeys(['ctrl+e']);
-  await chooseFolder('Zielordner wählen', folder);
+  try {
+    await chooseFolder('Zielordner wählen', folder);
+  } catch (e) {
+    // The single export's save dialog instead: closed, so the journeys after this one go on.
+    const save = await run('xdotool', ['search', '--onlyvisible', '--name', '^Speichern$']);
+    for (const id of save.stdout.split('\n').filter(Boolean)) await pressKeys(['Escape'], id);
+    throw e;
+  }
   await waitFor('three files', async () => readdirSync(folder).filter((f) => f.endsWith('.tiff')).length === 3, 90000);
   await find(testId('multipanel-export-result'));
   assert.equal(await checkPanelFiles(folder), 3);
