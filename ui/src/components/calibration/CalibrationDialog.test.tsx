@@ -177,6 +177,19 @@ describe('CalibrationDialog wizard', () => {
     expect((byTestId('cal-save-profile') as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it('keeps the typed lengths and the test size when the unit setting changes under the open wizard', async () => {
+    await setup();
+    fireEvent.click(byTestId('cal-new'));
+    for (let i = 0; i < 3; i++) fireEvent.click(byTestId('cal-next'));
+    type('cal-measured-length', '495');
+    type('cal-measured-width', '490');
+    const hint = byTestId('cal-computed').textContent;
+    act(() => useCanvasStore.setState({ units: 'imperial' }));
+    expect((byTestId('cal-measured-length') as HTMLInputElement).value).toBe('19.4882');
+    expect(screen.getByText(/Target: 19\.69 × 19\.69 in/)).toBeTruthy();
+    expect(byTestId('cal-computed').textContent).toBe(hint);
+  });
+
   it('leaves the export error under the button when the pattern cannot be written', async () => {
     await setup();
     bridge.on('export_calibration_pattern', () => {
