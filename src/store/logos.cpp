@@ -58,7 +58,7 @@ Status copy_file(const std::string& from, const std::string& to) {
                 return err(std::strerror(errno));
             }
             if (got == 0) return ok_status();
-            if (!sink(buf, static_cast<size_t>(got))) return err("write failed");
+            if (!sink(buf, static_cast<size_t>(got))) return err(std::strerror(errno));  // the system's reason
         }
     });
     ::close(in);

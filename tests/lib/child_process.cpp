@@ -83,6 +83,14 @@ ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& opt
         ::dup2(pipe_fd[1], STDOUT_FILENO);
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) ::dup2(null, STDERR_FILENO);
+        if (options.file_size_cap != 0) {
+            // Ignored, so that a write beyond the cap fails with EFBIG instead of ending the child.
+            struct sigaction ign {};
+            ign.sa_handler = SIG_IGN;
+            ::sigaction(SIGXFSZ, &ign, nullptr);
+            rlimit lim{options.file_size_cap, options.file_size_cap};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        }
         if (options.address_space_cap != 0) {
             rlimit lim{options.address_space_cap, options.address_space_cap};
             ::setrlimit(RLIMIT_AS, &lim);

@@ -10,6 +10,7 @@ namespace vrl::test {
 
 struct ChildOptions {
     uint64_t address_space_cap = 0;  // RLIMIT_AS in bytes; 0 for none
+    uint64_t file_size_cap = 0;      // RLIMIT_FSIZE in bytes (`ulimit -f`), SIGXFSZ ignored; 0 for none
     double timeout_seconds = 30;     // killed with SIGKILL after this long
     std::vector<std::pair<std::string, std::string>> env;  // set in the child only
 };

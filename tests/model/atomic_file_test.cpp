@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include "image/output_test_support.hpp"
@@ -30,4 +33,38 @@ TEST(AtomicFile, ReplacesWholeAndKeepsOldFileWhenProducerFails) {
     EXPECT_EQ(dir.entries(), 1u);
 
     EXPECT_FALSE(vrl::write_file_atomic(dir.file("missing/x"), std::string("a")).ok());
+}
+
+TEST(AtomicFile, UnnamedAndNamedWritesReplaceCreateAndFailAlike) {
+    for (bool named : {false, true}) {
+        vrl::use_named_temp_files_for_tests(named);
+        vrl::testing::TempDir dir("atomic-ways");
+        const std::string fresh = dir.file("fresh.txt");
+        ASSERT_TRUE(vrl::write_file_atomic(fresh, std::string("new file")).ok());
+        EXPECT_EQ(slurp(fresh), "new file");
+        if (!named) {
+            const int probe = ::open(dir.path.c_str(), O_TMPFILE | O_WRONLY, 0600);  // does this file system have them?
+            EXPECT_EQ(vrl::last_write_was_unnamed(), probe >= 0);
+            if (probe >= 0) ::close(probe);
+        }
+        if (named) EXPECT_FALSE(vrl::last_write_was_unnamed());
+        ASSERT_TRUE(vrl::write_file_atomic(fresh, std::string("replaced")).ok());
+        EXPECT_EQ(slurp(fresh), "replaced");
+        // Mode as before: 0644 less the umask.
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        EXPECT_EQ(fs::status(fresh).permissions(), static_cast<fs::perms>(0644 & ~mask));
+        auto failed = vrl::write_file_atomic_stream(fresh, [](const vrl::ByteSink& sink) -> vrl::Status {
+            sink(reinterpret_cast<const uint8_t*>("half"), 4);
+            return vrl::err("encoder failed");
+        });
+        EXPECT_EQ(failed.error(), "encoder failed");
+        EXPECT_EQ(slurp(fresh), "replaced");
+        EXPECT_EQ(dir.entries(), 1u) << named;
+        // A name with a NUL in it cannot exist: refused whole, never cut at the NUL.
+        auto nul = vrl::write_file_atomic(dir.file(std::string("a\0b", 3)), std::string("x"));
+        EXPECT_FALSE(nul.ok());
+        EXPECT_EQ(dir.entries(), 1u) << named;
+    }
+    vrl::use_named_temp_files_for_tests(false);
 }
