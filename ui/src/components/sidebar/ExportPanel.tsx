@@ -147,7 +147,7 @@ export function ExportPanel() {
   const collage = mode === 'collage';
   const multiPanel = !collage && canvas.multiPanelEnabled;
   // Registered on every render, so Ctrl+E and the menu always reach the current work.
-  window.__vrlExport = collage ? () => void ex.exportCollage() : () => void ex.exportSingle();
+  window.__vrlExport = collage ? () => void ex.exportCollage() : multiPanel ? () => void ex.exportMultiPanel() : () => void ex.exportSingle();
 
   useEffect(() => {
     let off: (() => void) | null = null;
