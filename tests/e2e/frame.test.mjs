@@ -2,7 +2,7 @@
 // status bar, modes, settings persistence, the settings dialog, undo, drag and drop, the update notice.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
@@ -125,6 +125,38 @@ test('a photograph named on the command line shows in the source view with its f
     assert.equal(await js(app, 'return document.querySelector("[data-testid=picture-area]").dataset.view'), 'source');
     assert.ok((await sectionTitles(app)).includes('Bildinformation'));
     await screenshot(path.join(artifactsDir, 'frame-photo-dark-de.png'));
+
+    // The print view (Ctrl+9 through the menu) with its loupe: a wheel notch is one zoom step.
+    await js(app, 'document.activeElement?.blur()');
+    await pressKeys(['ctrl+9']);
+    await waitFor('the print picture', () =>
+      js(app, `const a = document.querySelector('[data-testid=picture-area]');
+               const i = document.querySelector('[data-testid=canvas-picture]');
+               return a?.dataset.view === 'print' && i && i.complete && i.naturalWidth > 0 && i.src !== arguments[0] && getComputedStyle(i).opacity === '1';`,
+      shown.src), 30000);
+    await app.session.findElement(By.xpath('//label[contains(., "Lupe")]/input')).click();
+    await app.session.findElement(By.xpath('//label[contains(., "Sichtbarer Bereich")]/input')).click();
+    await waitFor('the loupe', () => js(app, 'return !!document.querySelector("[data-testid=magnifier]")'));
+    const xdo = (...a) => run('xdotool', a, { timeout: 5000 });
+    // Where the page lies on the screen: one move tells the offset of its client area.
+    await js(app, 'window.__vrlMouse = null; window.addEventListener("mousemove", (e) => { window.__vrlMouse = [e.screenX - e.clientX, e.screenY - e.clientY, e.clientX, e.clientY]; });');
+    await xdo('mousemove', '--sync', '700', '300');
+    await xdo('mousemove', '--sync', '705', '305');
+    const [, , cx, cy] = await waitFor('a mouse move', () => js(app, 'return window.__vrlMouse'));
+    const dx = 705 - cx;
+    const dy = 305 - cy;
+    const box = await js(app, 'const r = document.querySelector("[data-testid=magnifier]").getBoundingClientRect(); return [r.left, r.top, r.width, r.height];');
+    await xdo('mousemove', '--sync', String(Math.round(dx + box[0] + box[2] * 0.3)), String(Math.round(dy + box[1] + box[3] * 0.3)));
+    const zoom = () => textOf(app, '.vrl-lens-zoom');
+    assert.equal(await waitFor('the lens', zoom), '3.5×');
+    await xdo('click', '4');
+    await waitFor('one step in', async () => (await zoom()) === '4.2×', 3000);
+    await xdo('click', '5');
+    await xdo('click', '5');
+    await waitFor('two steps out', async () => (await zoom()) === '2.9×', 3000);
+    await sleep(300);
+    assert.equal(await zoom(), '2.9×');
+    await screenshot(path.join(artifactsDir, 'frame-print-loupe-dark-de.png'));
   } finally {
     await stop(app);
   }
@@ -369,6 +401,62 @@ test('a settings file that does not parse survives the edits that follow', { tim
       }
     }, 5000);
     assert.equal(readFileSync(`${file}.bad`, 'utf8'), broken);
+  } finally {
+    await stop(app);
+  }
+});
+
+test('English, light, with a photograph: deleting a preset asks first and takes Enter once', { timeout: 120000 }, async () => {
+  const [photo] = testJpegs();
+  const app = await launch({ args: [photo] });
+  try {
+    await waitFor('the image line', () => textOf(app, '[data-testid=status-image]'), 30000);
+    assert.match(await textOf(app, '[data-testid=toolbar]'), /Open/);
+    await js(app, 'document.activeElement?.blur()');
+    await pressKeys(['ctrl+comma']);
+    await waitFor('the settings dialog', () => js(app, 'return !!document.querySelector("[data-testid=settings-dialog]")'));
+    await app.session.findElement(By.css('[data-setting=theme] [data-value=light]')).click();
+    await pressKeys(['Escape']);
+    await waitFor('closed', async () => !(await js(app, 'return !!document.querySelector("[data-testid=settings-dialog]")')));
+    await waitFor('the picture', () => js(app, 'const i = document.querySelector("[data-testid=canvas-picture]"); return i && getComputedStyle(i).opacity === "1";'), 20000);
+    await screenshot(path.join(artifactsDir, 'frame-photo-light-en.png'));
+
+    // A preset of our own to delete.
+    await app.session.findElement(By.css('[data-testid=preset-save-toggle]')).click();
+    await app.session.findElement(By.css('[data-testid=preset-name]')).sendKeys('Gallery wall');
+    await app.session.findElement(By.css('[data-testid=preset-submit]')).click();
+    const deleteButton = await waitFor('the delete button', () => js(app, 'return document.querySelector("[data-testid=preset-delete]")'), 10000);
+    const presetFiles = () => readdirSync(dataFile(app, 'presets')).filter((f) => f.endsWith('.json')).length;
+    assert.equal(presetFiles(), 1);
+    const confirmOpen = () => js(app, 'return !!document.querySelector("[data-testid=confirm-dialog]")');
+
+    await deleteButton.click();
+    await waitFor('the question', confirmOpen);
+    assert.match(await textOf(app, '[data-testid=confirm-dialog]'), /"Gallery wall" – Are you sure\? This cannot be undone\./);
+    assert.equal(await js(app, 'return document.activeElement === document.querySelector("[data-testid=confirm-dialog]")'), true);
+    await screenshot(path.join(artifactsDir, 'frame-confirm-light-en.png'));
+    // The menu's Ctrl+B does nothing behind the question.
+    await pressKeys(['ctrl+b']);
+    await sleep(300);
+    assert.ok(await js(app, 'return !!document.querySelector("[data-testid=sidebar]")'));
+    // Tab reaches Cancel first; Enter on it cancels.
+    await pressKeys(['Tab']);
+    assert.equal(await js(app, 'return document.activeElement?.textContent'), 'Cancel');
+    await pressKeys(['Return']);
+    await waitFor('cancelled', async () => !(await confirmOpen()));
+    assert.equal(presetFiles(), 1);
+    assert.equal(await js(app, 'return document.activeElement?.dataset.testid'), 'preset-delete', 'the focus went back');
+
+    // Enter twice in a row confirms once.
+    await recordCommands(app);
+    await (await app.session.findElement(By.css('[data-testid=preset-delete]'))).click();
+    await waitFor('the question again', confirmOpen);
+    await run('xdotool', ['key', '--delay', '20', 'Return', 'Return'], { timeout: 5000 });
+    await waitFor('confirmed', async () => !(await confirmOpen()));
+    await sleep(500);
+    assert.equal(presetFiles(), 0);
+    const sent = await js(app, 'return window.__vrlSent.map((m) => m.cmd)');
+    assert.equal(sent.filter((c) => c === 'delete_preset').length, 1, sent.join(' '));
   } finally {
     await stop(app);
   }
