@@ -6,10 +6,17 @@ import { useCanvasStore } from '../../stores/useCanvasStore';
 import type { EdgeLabelConfig, LogoProfile, Preset } from '../../types/records';
 import { BacksideLogoPanel, logoNameOf } from './BacksideLogoPanel';
 import { EdgeLabelsPanel, toggleLabelField } from './EdgeLabelsPanel';
+import { makeFrame } from '../../logic/collageGeometry';
+import { useCollageStore } from '../../stores/useCollageStore';
+import { useFilmstripStore } from '../../stores/useFilmstripStore';
+import { CanvasSizePanel } from './CanvasSizePanel';
 import { PresetsPanel } from './PresetsPanel';
+import { QualityPanel } from './QualityPanel';
 import { WrapPanel } from './WrapPanel';
 
 const initialCanvas = useCanvasStore.getState();
+const initialStrip = useFilmstripStore.getState();
+const initialCollage = useCollageStore.getState();
 const flush = () => act(async () => {
   for (let i = 0; i < 10; i++) await Promise.resolve();
 });
@@ -20,6 +27,8 @@ beforeAll(async () => {
 });
 beforeEach(() => {
   useCanvasStore.setState(initialCanvas, true);
+  useFilmstripStore.setState(initialStrip, true);
+  useCollageStore.setState(initialCollage, true);
   window.__vrlAppMode = 'single';
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
@@ -206,5 +215,53 @@ describe('logo panel', () => {
     await flush();
     expect(useCanvasStore.getState().selectedLogoProfile).toBeNull();
     expect(screen.getByText(/Kein Logo ausgewählt/)).toBeTruthy();
+  });
+});
+
+describe('size panel', () => {
+  it('keeps the orientation when a standard size is chosen; a square canvas cannot be turned', () => {
+    useCanvasStore.setState({ config: { ...initialCanvas.config, widthMm: 400, heightMm: 600 } });
+    render(<CanvasSizePanel />);
+    fireEvent.change(screen.getByTestId('size-select'), { target: { value: '700x500' } });
+    expect(useCanvasStore.getState().config).toMatchObject({ widthMm: 500, heightMm: 700 });
+    expect(screen.getByTestId('size-dimensions').textContent).toContain('600 × 800 mm');
+    fireEvent.click(screen.getByRole('button', { name: 'Querformat' }));
+    expect(useCanvasStore.getState().config).toMatchObject({ widthMm: 700, heightMm: 500 });
+    fireEvent.change(screen.getByTestId('size-select'), { target: { value: '300x300' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Hochformat' }));
+    expect(useCanvasStore.getState().config).toMatchObject({ widthMm: 300, heightMm: 300 });
+    expect(screen.getByTestId('size-orientation').parentElement!.getAttribute('aria-disabled')).toBe('true');
+  });
+});
+
+describe('quality panel in the collage', () => {
+  it('rates every frame with an image by the pixels it can use and shows the range', () => {
+    window.__vrlAppMode = 'collage';
+    const info = (width: number, height: number) => ({ width, height }) as never;
+    useFilmstripStore.setState({
+      images: [
+        { id: 'i1', path: '/p/1.jpg', fileName: '1.jpg', thumbnailUrl: null, sourcePreviewUrl: null, info: info(6000, 4000), settings: null as never },
+        { id: 'i2', path: '/p/2.jpg', fileName: '2.jpg', thumbnailUrl: null, sourcePreviewUrl: null, info: info(1200, 1200), settings: null as never },
+      ],
+    });
+    let n = 0;
+    const id = () => `f${++n}`;
+    useCollageStore.setState({
+      items: [
+        // 254 mm wide: the 6000 px image fitted to 1:1 gives 4000 px, 400 dpi.
+        makeFrame({ imageId: 'i1', widthMm: 254, heightMm: 254, zIndex: 0 }, id),
+        // Its crop of 600 px over 254 mm: 60 dpi.
+        makeFrame({ imageId: 'i2', widthMm: 254, heightMm: 254, zIndex: 1, cropRect: { x: 0, y: 0, width: 600, height: 600 } }, id),
+        makeFrame({ imageId: null, zIndex: 2 }, id),
+      ],
+    });
+    render(<QualityPanel />);
+    const text = screen.getByTestId('quality-panel').textContent!;
+    expect(text).toContain('60–400 DPI');
+    expect(text).toContain('2 Bilder');
+    expect(text).toContain('Sehr schlecht');
+    expect(text).toMatch(/Rahmen 1400 DPI/);
+    expect(text).toMatch(/Rahmen 260 DPI/);
+    expect(text).toContain('7087 × 4724 px');
   });
 });
