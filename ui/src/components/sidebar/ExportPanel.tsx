@@ -2,6 +2,7 @@
 // progress, result and cancel, and the print orientation settled before each of them.
 import { useEffect, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useShallow } from 'zustand/react/shallow';
 import { isAnisotropic, rollWidthInUse } from '../../logic/orientation';
 import { displayLength, displayUnitLabel, rollWidthWarning } from '../../logic/orientationChoice';
 import { lastPathComponent } from '../../logic/fileNames';
@@ -135,7 +136,26 @@ const resultBox: CSSProperties = {
 
 export function ExportPanel() {
   const { t } = useTranslation();
-  const canvas = useCanvasStore();
+  // Only what the panel shows: preview and quality replies do not redraw it.
+  const canvas = useCanvasStore(
+    useShallow((s) => ({
+      config: s.config,
+      units: s.units,
+      calibrationProfiles: s.calibrationProfiles,
+      activeCalibrationProfileId: s.activeCalibrationProfileId,
+      exportFormat: s.exportFormat,
+      setExportFormat: s.setExportFormat,
+      tiffCompression: s.tiffCompression,
+      setTiffCompression: s.setTiffCompression,
+      jpegQuality: s.jpegQuality,
+      setJpegQuality: s.setJpegQuality,
+      backsideConfig: s.backsideConfig,
+      selectedLogoProfile: s.selectedLogoProfile,
+      multiPanelEnabled: s.multiPanelEnabled,
+      multiPanelConfig: s.multiPanelConfig,
+      panelArrangement: s.panelArrangement,
+    })),
+  );
   const info = useImageStore((s) => s.info);
   const images = useFilmstripStore((s) => s.images);
   const selectedIds = useFilmstripStore((s) => s.selectedIds);
