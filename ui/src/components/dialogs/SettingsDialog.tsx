@@ -1,6 +1,7 @@
 // The preferences: theme, unit, font size, calibration profile and language; every choice applies at once.
 import { useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { percentHintValues } from '../../logic/calibration';
 import { useCanvasStore } from '../../stores/useCanvasStore';
 import { CalibrationDialog } from '../calibration/CalibrationDialog';
 import { CloseIcon } from '../app/icons';
@@ -134,10 +135,7 @@ export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
             </div>
             {active && (
               <div className="vrl-settings-hint">
-                {t('calibration.activeHint', {
-                  length: ((active.factorLength - 1) * 100).toFixed(2),
-                  width: ((active.factorWidth - 1) * 100).toFixed(2),
-                })}
+                {t('calibration.activeHint', percentHintValues(active.factorLength, active.factorWidth))}
               </div>
             )}
           </div>
