@@ -4,10 +4,10 @@
 // VRL_SCREENSHOTS=1 also writes screenshots of every panel in both languages.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key } from './harness.mjs';
-import { testJpegs } from './photos.mjs';
+import { testJpegs, testPhotos } from './photos.mjs';
 
 const shots = path.join(artifactsDir, 'single');
 let app;
@@ -138,6 +138,28 @@ test('three photographs from the command line: each keeps the size chosen for it
   await pressKeys(['Left']);
   await waitFor('Left', async () => (await stripState())[1].active);
   assert.equal((await sizeShown()).key, chosen[photos[1]]);
+});
+
+test('files handed over later: a path twice is added once, an unsupported one is named in a message', { timeout: 60000 }, async () => {
+  const png = testPhotos().find((p) => p.endsWith('.png'));
+  const notes = path.join(app.runDir, 'notizen.txt');
+  writeFileSync(notes, 'kein Bild');
+  await js('window.__vrlEmit("open-files", arguments[0])', [photos[0], png, png, notes]);
+  const box = await windowId('Nicht unterstütztes Bildformat');
+  const r = await run('xdotool', ['getwindowname', box]);
+  assert.equal(r.stdout.trim(), 'Nicht unterstütztes Bildformat');
+  await shot('unsupported-message');
+  await pressKeys(['Return'], box);
+  await waitFor('the PNG in the strip', async () => {
+    const s = await stripState();
+    return s.length === 4 && s[3].thumb ? s : null;
+  }, 30000);
+  assert.deepEqual((await stripState()).map((i) => i.path), [...photos, png]);
+  // Delete takes the active image out; the one after it takes its place.
+  await activate(png);
+  await pressKeys(['Delete']);
+  await waitFor('the PNG removed', async () => (await stripState()).length === 3);
+  assert.equal((await stripState())[2].active, true);
 });
 
 test('presets: a built-in applied, a user preset saved, updated and deleted, as files', { timeout: 90000 }, async () => {
