@@ -26,7 +26,7 @@ afterEach(() => {
 
 function show(activeId: string | null, profiles: CalibrationProfile[]) {
   const onClose = vi.fn();
-  useCanvasStore.setState({ activeCalibrationProfileId: activeId, calibrationProfiles: profiles, loadCalibrationProfiles: async () => {} });
+  useCanvasStore.setState({ activeCalibrationProfileId: activeId, calibrationProfiles: profiles, loadCalibrationProfiles: async () => profiles });
   render(<SettingsDialog open onClose={onClose} />);
   return onClose;
 }
