@@ -99,13 +99,15 @@ export function PresetsPanel() {
           style={{ width: '100%' }}
         >
           <option value="">{t('presets.custom')}</option>
-          <optgroup label={t('presets.builtIn')}>
-            {builtIn.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
-              </option>
-            ))}
-          </optgroup>
+          {builtIn.length > 0 && (
+            <optgroup label={t('presets.builtIn')}>
+              {builtIn.map((p) => (
+                <option key={p.id} value={p.id}>
+                  {p.name}
+                </option>
+              ))}
+            </optgroup>
+          )}
           {user.length > 0 && (
             <optgroup label={t('presets.userPresets')}>
               {user.map((p) => (
