@@ -87,7 +87,7 @@ export function CanvasSizePanel() {
               data-testid="size-select"
               value={key}
               onChange={(e) => chooseSize(e.target.value)}
-              style={{ width: '100%' }}
+              style={{ width: '100%', boxSizing: 'border-box' }}
             >
               <option value="">{t('common.custom')}</option>
               <optgroup label={t('common.standardSizes')}>

@@ -68,7 +68,7 @@ export function EdgeLabelsPanel() {
                 value={label.customText}
                 placeholder={t('edgeLabels.customTextPlaceholder')}
                 onChange={(e) => change({ customText: e.target.value })}
-                style={{ width: '100%' }}
+                style={{ width: '100%', boxSizing: 'border-box' }}
               />
             </>
           )}
@@ -81,7 +81,7 @@ export function EdgeLabelsPanel() {
                 value={label.photographerName}
                 placeholder={t('edgeLabels.photographerPlaceholder')}
                 onChange={(e) => change({ photographerName: e.target.value })}
-                style={{ width: '100%' }}
+                style={{ width: '100%', boxSizing: 'border-box' }}
               />
             </>
           )}

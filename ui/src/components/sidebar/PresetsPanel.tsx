@@ -96,7 +96,7 @@ export function PresetsPanel() {
             const p = presets.find((x) => x.id === e.target.value);
             if (p) applyPreset(p);
           }}
-          style={{ width: '100%' }}
+          style={{ width: '100%', boxSizing: 'border-box' }}
         >
           <option value="">{t('presets.custom')}</option>
           {builtIn.length > 0 && (
