@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "store/app_data.hpp"
@@ -26,6 +27,13 @@ Status save_locked(const List& list) {
     return ok_status();
 }
 
+// The store's lock, beside "calibration_profiles.json"; the path error is the reply.
+Result<std::unique_ptr<StoreLock>> lock_profiles() {
+    auto path = calibration_profiles_path();
+    if (!path) return std::move(path).take_error();
+    return std::make_unique<StoreLock>(calibration_mutex(), *path);
+}
+
 }  // namespace
 
 bool is_usable_factor(double f) { return std::isfinite(f) && f > 0.0; }
@@ -48,7 +56,8 @@ Result<List> load_calibration_profiles() {
 }
 
 Status save_calibration_profiles(const List& list) {
-    std::lock_guard lock(calibration_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     return save_locked(list);
 }
 
@@ -57,7 +66,8 @@ Result<List> list_calibration_profiles() { return load_calibration_profiles(); }
 Result<model::CalibrationProfile> save_calibration_profile(model::CalibrationProfile profile) {
     if (!is_usable_factor(profile.factor_length) || !is_usable_factor(profile.factor_width))
         return err("Calibration factors must be positive numbers");
-    std::lock_guard lock(calibration_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_calibration_profiles();
     if (!list) return std::move(list).take_error();
     if (profile.id.empty()) profile.id = new_random_id("cal-");
@@ -72,7 +82,8 @@ Result<model::CalibrationProfile> save_calibration_profile(model::CalibrationPro
 }
 
 Status delete_calibration_profile(const std::string& id) {
-    std::lock_guard lock(calibration_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_calibration_profiles();
     if (!list) return std::move(list).take_error();
     std::erase_if(*list, [&](const auto& p) { return p.id == id; });
@@ -81,7 +92,8 @@ Status delete_calibration_profile(const std::string& id) {
 
 Result<model::CalibrationProfile> set_calibration_profile_orientation(
     const std::string& id, std::optional<model::PrintOrientation> orientation) {
-    std::lock_guard lock(calibration_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_calibration_profiles();
     if (!list) return std::move(list).take_error();
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.id == id; });

@@ -1,6 +1,7 @@
 #include "store/collage_templates.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "store/app_data.hpp"
@@ -43,15 +44,24 @@ Result<List> load_collage_templates() {
     return list;
 }
 
+// The store's lock, beside "collage_templates.json"; the path error is the reply.
+Result<std::unique_ptr<StoreLock>> lock_templates() {
+    auto path = collage_templates_path();
+    if (!path) return std::move(path).take_error();
+    return std::make_unique<StoreLock>(templates_mutex(), *path);
+}
+
 Status save_collage_templates(const List& list) {
-    std::lock_guard lock(templates_mutex());
+    auto lock = lock_templates();
+    if (!lock) return std::move(lock).take_error();
     return save_locked(list);
 }
 
 Result<List> list_collage_templates() { return load_collage_templates(); }
 
 Status save_collage_template(const model::CollageTemplate& t) {
-    std::lock_guard lock(templates_mutex());
+    auto lock = lock_templates();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_collage_templates();
     if (!list) return std::move(list).take_error();
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& x) { return x.id == t.id; });
@@ -63,7 +73,8 @@ Status save_collage_template(const model::CollageTemplate& t) {
 }
 
 Status delete_collage_template(const std::string& template_id) {
-    std::lock_guard lock(templates_mutex());
+    auto lock = lock_templates();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_collage_templates();
     if (!list) return std::move(list).take_error();
     std::erase_if(*list, [&](const auto& x) { return x.id == template_id; });

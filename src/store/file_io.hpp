@@ -1,6 +1,7 @@
 #pragma once
 // Reading and replacing the stores' small JSON files.
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,24 @@ inline constexpr std::string_view kInvalidUtf8 = "stream did not contain valid U
 struct StoreText {
     bool exists = false;  // false when the file's metadata could not be obtained (as a rule: no file)
     std::string text;
+};
+
+// Held for one read-change-write of a store: the store's lock within this process, then an
+// advisory lock (flock) on the file "<store>.lock" beside it, so that another process changing
+// the same store (a second copy of the program, the developer tool) waits instead of losing its
+// change or ours. Readers take no lock: every store file is replaced whole. A lock file that
+// cannot be opened (a folder without write access) leaves the process lock alone in force; the
+// write then fails or succeeds on its own. Lock files stay where they are.
+class StoreLock {
+public:
+    StoreLock(std::mutex& in_process, const std::string& store_path);
+    ~StoreLock();
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    std::unique_lock<std::mutex> held_;
+    int fd_ = -1;
 };
 
 // Reads the whole file. The error is the system's description, or kInvalidUtf8.

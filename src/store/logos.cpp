@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ constexpr std::string_view kProfilesFile = "profiles.json";
 std::mutex& logos_mutex() {
     static std::mutex m;
     return m;
+}
+
+// The store's lock, beside "profiles.json"; the folder's error is the reply.
+Result<std::unique_ptr<StoreLock>> lock_profiles() {
+    auto dir = logos_dir();
+    if (!dir) return std::move(dir).take_error();
+    return std::make_unique<StoreLock>(logos_mutex(), *dir + "/" + std::string(kProfilesFile));
 }
 
 Status save_locked(const List& list) {
@@ -111,7 +119,8 @@ Result<List> load_logo_profiles() {
 }
 
 Status save_logo_profiles(const List& list) {
-    std::lock_guard lock(logos_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     return save_locked(list);
 }
 
@@ -193,7 +202,8 @@ Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, cons
     p.opacity = 100;
     p.margin_mm = 10.0;
 
-    std::lock_guard lock(logos_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_logo_profiles();
     if (!list) return std::move(list).take_error();
     list->push_back(p);
@@ -202,7 +212,8 @@ Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, cons
 }
 
 Status update_logo(const model::LogoProfile& profile) {
-    std::lock_guard lock(logos_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_logo_profiles();
     if (!list) return std::move(list).take_error();
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.id == profile.id; });
@@ -212,7 +223,8 @@ Status update_logo(const model::LogoProfile& profile) {
 }
 
 Status delete_logo(const std::string& logo_id) {
-    std::lock_guard lock(logos_mutex());
+    auto lock = lock_profiles();
+    if (!lock) return std::move(lock).take_error();
     auto list = load_logo_profiles();
     if (!list) return std::move(list).take_error();
     std::optional<model::LogoProfile> removed;

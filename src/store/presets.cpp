@@ -92,7 +92,7 @@ Status save_preset(const model::Preset& preset) {
     if (!is_plain_file_stem(preset.id)) return err(std::string(kInvalidId));
     auto dir = presets_dir();
     if (!dir) return std::move(dir).take_error();
-    std::lock_guard lock(presets_mutex());
+    StoreLock lock(presets_mutex(), *dir);  // "presets.lock" beside the folder
     if (auto st = replace_store_json(*dir + "/" + preset.id + ".json", preset); !st)
         return err("Write failed: " + st.error());
     return ok_status();
@@ -104,7 +104,7 @@ Status delete_preset(const std::string& preset_id) {
     auto dir = presets_dir();
     if (!dir) return std::move(dir).take_error();
     std::string path = *dir + "/" + preset_id + ".json";
-    std::lock_guard lock(presets_mutex());
+    StoreLock lock(presets_mutex(), *dir);
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) return ok_status();
     if (::unlink(path.c_str()) != 0) return err(std::string("Delete failed: ") + std::strerror(errno));

@@ -9,7 +9,8 @@
 namespace vrl::store {
 namespace {
 
-// Read-change-write of the settings is serialised; readers need no lock (atomic replace).
+// Read-change-write of the settings is serialised, within the process and beside the file
+// (StoreLock); readers need no lock (atomic replace).
 std::mutex& settings_mutex() {
     static std::mutex m;
     return m;
@@ -67,7 +68,9 @@ Result<model::AppSettings> read_settings_or_default() {
 }
 
 Status write_settings(const model::AppSettings& s) {
-    std::lock_guard lock(settings_mutex());
+    auto path = settings_path();
+    if (!path) return std::move(path).take_error();
+    StoreLock lock(settings_mutex(), *path);
     return write_settings_locked(s);
 }
 
@@ -76,7 +79,9 @@ Result<model::AppSettings> load_settings() { return read_settings_or_default(); 
 Status save_settings(const model::AppSettings& s) { return write_settings(s); }
 
 Result<std::vector<std::string>> add_recent_file(const std::string& file_path) {
-    std::lock_guard lock(settings_mutex());
+    auto path = settings_path();
+    if (!path) return std::move(path).take_error();
+    StoreLock lock(settings_mutex(), *path);
     auto current = read_settings_or_default();
     if (!current) return std::move(current).take_error();
     model::AppSettings s = std::move(current).value();

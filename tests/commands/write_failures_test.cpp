@@ -125,7 +125,10 @@ TEST_F(WriteFailures, StoresAnswerTheSystemsReason) {
               "error Write failed: File too large");
     EXPECT_EQ(run("upload_logo", fmt::format(R"({{"sourcePath":{},"name":"L"}})", q(photo_)), cap),
               "error Copy failed: File too large");
-    // Nothing but the folders was made.
+    // Nothing but the folders and the stores' empty lock files was made.
     const std::string app = data_->path + "/org.vorlumen.Vorlumen";
-    for (const auto& e : fs::recursive_directory_iterator(app)) EXPECT_TRUE(e.is_directory()) << e.path();
+    for (const auto& e : fs::recursive_directory_iterator(app)) {
+        if (e.is_directory()) continue;
+        EXPECT_TRUE(e.path().extension() == ".lock" && fs::file_size(e.path()) == 0) << e.path();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "model/json.hpp"
@@ -262,10 +263,10 @@ TEST_F(SettingsStore, AReaderNeverSeesDefaultsWhileAWriterRewrites) {
     EXPECT_EQ(bad.load(), 0);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(read_settings_or_default()->feather, 999u);
-    // No temporary files are left behind.
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(app_dir_)) ++entries;
-    EXPECT_EQ(entries, 1u);
+    // No temporary files are left behind: the file and the lock file beside it.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(app_dir_)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"settings.json", "settings.json.lock"}));
 }
 
 TEST_F(SettingsStore, PathErrorsCarryTheirTexts) {
