@@ -104,6 +104,7 @@ test('Ctrl+3 with no frames lays out the four frames of "grid-2x2" in the padded
   const want = [[0, 0], [0.51, 0], [0, 0.51], [0.51, 0.51]].map(([x, y]) => [p + x * aw, p + y * ah, 0.49 * aw, 0.49 * ah]);
   assert.equal(f.length, 4);
   f.forEach((fr, i) => [fr.x, fr.y, fr.w, fr.h].forEach((v, k) => assert.ok(Math.abs(v - want[i][k]) < 1e-6, `frame ${i} ${v} vs ${want[i][k]}`)));
+  await shot('editor-grid-2x2');
 });
 
 test('a user template is written, listed after a restart and deleted', { timeout: 120000 }, async () => {
@@ -125,6 +126,8 @@ test('a user template is written, listed after a restart and deleted', { timeout
     },
   });
   assert.equal(stored.ok, true, stored.error);
+  // The page's language is kept in its local storage: the second run shows German.
+  await js("localStorage.setItem('vrl-language', 'de');");
   const reuse = { runDir: app.runDir, appId: app.appId };
   await app.stop();
   app = await startApp({ reuse, args: photos, env: GERMAN });
@@ -138,10 +141,8 @@ test('a user template is written, listed after a restart and deleted', { timeout
   const menu = await find('[data-testid=collage-template-menu]');
   const entries = await menu.findElements(css('button'));
   const labels = await Promise.all(entries.map((e) => e.getText()));
-  assert.ok(
-    [['Anwenden', 'Vorlage aktualisieren', 'Löschen'], ['Apply', 'Update template', 'Delete']].some((l) => l.join() === labels.join()),
-    labels.join(),
-  );
+  assert.deepEqual(labels, ['Anwenden', 'Vorlage aktualisieren', 'Löschen']);
+  await shot('template-menu');
   await entries[2].click();
   await waitFor('the template gone from the file', async () => JSON.parse(readFileSync(templatesFile(), 'utf8')).length === 0);
   await waitFor('the template gone from the strip', async () => (await app.session.findElements(css('[data-template-id^="user-"]'))).length === 0);
@@ -214,7 +215,7 @@ test('a marquee selects two frames and "align left" lines them up', { timeout: 6
   await app.session.actions({ async: true }).contextClick(await frameEl(top[1].id)).perform();
   const menu = await find('[data-testid=collage-frame-menu]');
   await shot('editor-context-menu');
-  await (await menu.findElement(css('button[title="Links ausrichten"], button[title="Align left"]'))).click();
+  await (await menu.findElement(css('button[title="Links ausrichten"]'))).click();
   const aligned = await frames();
   const xs = aligned.filter((x) => top.some((t) => t.id === x.id)).map((x) => x.x);
   assert.equal(xs[0], xs[1]);
@@ -291,7 +292,8 @@ test('the collage exported as TIFF: pixel size, resolution and the red ground re
   const out = path.join(app.runDir, 'export', 'collage-out');
   mkdirSync(path.dirname(out), { recursive: true });
   await (await find('[data-testid=export-collage]')).click();
-  const chooser = await windowId('Speichern');
+  // The save dialog is titled by the export panel ("Exportieren"), or the shell's default.
+  const chooser = await windowId('(Exportieren|Export|Speichern)');
   await sleep(500);
   await pressKeys(['ctrl+a'], chooser);
   const typed = await run('xdotool', ['type', '--delay', '15', out], { timeout: 20000 });
@@ -333,4 +335,15 @@ test('the collage exported as TIFF: pixel size, resolution and the red ground re
     await run('cp', [file, path.join(shots, 'export.tiff')]);
     writeFileSync(path.join(shots, 'frames.json'), JSON.stringify({ face: c, frames: f }, null, 1));
   }
+});
+
+test('outside the collage Ctrl+A and Ctrl+D keep their menu meaning', { timeout: 60000 }, async () => {
+  await pressKeys(['ctrl+1']);
+  await waitFor('the editor gone', async () => (await app.session.findElements(css('[data-testid=collage-editor]'))).length === 0);
+  await sleep(300);
+  await pressKeys(['ctrl+a']);
+  await waitFor('page text selected by the menu', async () => (await js('return String(window.getSelection()).length')) > 0);
+  await js('window.getSelection().removeAllRanges();');
+  await pressKeys(['ctrl+d']);
+  await waitFor('the strip emptied by the menu', async () => (await stripCount()) === 0);
 });

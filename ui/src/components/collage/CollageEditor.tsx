@@ -201,10 +201,18 @@ function EditorView() {
     }
   };
 
+  // Presses here keep the page from selecting text, so a field that had the focus gives it up
+  // explicitly: the editor's keys must reach the window, not that field.
+  const releaseFocus = () => {
+    const el = document.activeElement as HTMLElement | null;
+    if (el && el !== document.body && typeof el.blur === 'function') el.blur();
+  };
+
   const onFrameDown = (e: ReactMouseEvent, frame: CollageFrame) => {
     if (e.button !== 0) return;
     e.stopPropagation();
     e.preventDefault();
+    releaseFocus();
     setMenu(null);
     const s = store();
     const img = frame.imageId ? byId.get(frame.imageId) : undefined;
@@ -248,6 +256,7 @@ function EditorView() {
     if (e.button !== 0) return;
     e.stopPropagation();
     e.preventDefault();
+    releaseFocus();
     store().setActiveItem(frame.id);
     if (handle === 'rotate') {
       const p = canvasPoint(e.clientX, e.clientY);
@@ -262,6 +271,7 @@ function EditorView() {
     if (e.button !== 0) return;
     if ((e.target as HTMLElement).closest('button')) return;
     setMenu(null);
+    releaseFocus();
     const s = store();
     const onCanvas = !!canvasRef.current?.contains(e.target as Node);
     if (s.isEditingBackground) {

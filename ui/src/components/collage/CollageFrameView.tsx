@@ -198,7 +198,12 @@ export function FrameHandles(props: {
           data-handle="rotate"
           style={{ ...pos, cursor: ROTATE_CURSOR }}
           onMouseDown={(e) => props.onPress(e, frame, 'rotate')}
-        />
+        >
+          <svg width={14} height={14} viewBox="0 0 14 14" aria-hidden="true">
+            <path d="M11 7a4 4 0 1 1-1.3-2.95" fill="none" stroke="var(--vrl-accent, #c49a5c)" strokeWidth={1.6} />
+            <path d="M8.3 2.2 11.4 3.6 9.4 6.2z" fill="var(--vrl-accent, #c49a5c)" />
+          </svg>
+        </div>
       ))}
       {boxes.map(([name, pos]) => (
         <div
