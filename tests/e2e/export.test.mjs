@@ -162,7 +162,7 @@ test('Ctrl+E through the GTK save dialog: a typed name gets .tiff; the file has 
   await chooseSize('600x400');
   await shot('export-panel-en');
   await pressKeys(['ctrl+e']);
-  await chooseInGtk('Speichern', path.join(out, 'ctrl-e'));
+  await chooseInGtk('Export', path.join(out, 'ctrl-e'));
   const file = path.join(out, 'ctrl-e.tiff');
   const shown = await exportResult(file);
   assert.ok(existsSync(file), `${file} written`);
@@ -194,7 +194,7 @@ test('JPEG at 80 and at 100: same pixels, the better quality makes the larger fi
     await slider.sendKeys(key);
     await waitFor(`quality ${q}`, async () => (await textOf('jpeg-quality-value')) === `${q}%`);
     await click(testId('export-single'));
-    await chooseInGtk('Speichern', path.join(out, `q${q}`));
+    await chooseInGtk('Export', path.join(out, `q${q}`));
     const file = path.join(out, `q${q}.jpg`);
     const shown = await exportResult(file);
     assert.ok(existsSync(file), `${file} written`);
@@ -215,7 +215,7 @@ test('Esc cancels a large export: no file, no temporary file; the next export su
   await typeSize('size-height', 1600);
   await waitFor('the large size', async () => (await js(`return document.querySelector('[data-testid="size-height"] input').value`)) === '1600');
   await click(testId('export-single'));
-  await chooseInGtk('Speichern', path.join(out, 'gross'));
+  await chooseInGtk('Export', path.join(out, 'gross'));
   // Once the worker reports its first step it has cleared the cancel flag; Esc now stops it.
   await waitFor('the export under way', async () => (await present('export-cancel')) && !(await idle()) && !/Ctrl\+E/.test(await textOf('export-single')), 20000);
   await pressKeys(['Escape']);
@@ -224,7 +224,7 @@ test('Esc cancels a large export: no file, no temporary file; the next export su
   assert.deepEqual(readdirSync(out), [], 'neither the file nor a temporary file');
 
   await click(testId('export-single'));
-  await chooseInGtk('Speichern', path.join(out, 'gross'));
+  await chooseInGtk('Export', path.join(out, 'gross'));
   const shown = await exportResult(path.join(out, 'gross.tiff'), 90000);
   const id = await identify(path.join(out, 'gross.tiff'));
   assert.deepEqual([id.w, id.h], [shown.w, shown.h]);
@@ -304,14 +304,14 @@ test('a 1.02 / 1.0 profile asks; crosswise remembered turns the file and the nex
   mkdirSync(out);
   await activate(photos[2]); // 600 x 400 from the batch test
   await click(testId('export-single'));
-  await chooseInGtk('Speichern', path.join(out, 'standard'));
+  await chooseInGtk('Export', path.join(out, 'standard'));
   await find(testId('print-orientation-dialog'));
   await click(testId('orientation-start')); // lengthwise, the recommendation
   const flat = await exportResult(path.join(out, 'standard.tiff'));
   assert.ok(flat.w > flat.h, `lengthwise ${flat.w} x ${flat.h}`);
 
   await pressKeys(['ctrl+e']);
-  await chooseInGtk('Speichern', path.join(out, 'gedreht'));
+  await chooseInGtk('Export', path.join(out, 'gedreht'));
   await find(testId('print-orientation-dialog'));
   await shot('orientation-dialog-single-en');
   await click(testId('orientation-card-crosswise'));
@@ -333,7 +333,7 @@ test('a 1.02 / 1.0 profile asks; crosswise remembered turns the file and the nex
   await waitFor('the orientation pill', async () => (await textOf('orientation-pill')) === 'Orientation: Rotated 90°');
 
   await pressKeys(['ctrl+e']);
-  await chooseInGtk('Speichern', path.join(out, 'wieder'));
+  await chooseInGtk('Export', path.join(out, 'wieder'));
   const again = await exportResult(path.join(out, 'wieder.tiff'));
   assert.equal(await present('print-orientation-dialog'), false, 'no question the second time');
   assert.deepEqual([again.w, again.h], [turned.w, turned.h]);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../i18n';
+import i18n from 'i18next';
 import { dispatchNativeEvent } from '../bridge';
 import { deferred, installFakeBridge, type FakeBridge, type FakeHandlers } from '../testing/fakeBridge';
 import { useCanvasStore } from './useCanvasStore';
@@ -71,7 +72,8 @@ function shell(handlers: FakeHandlers) {
 }
 
 const flushed = vi.fn(async () => {});
-beforeEach(() => {
+beforeEach(async () => {
+  await i18n.changeLanguage('en');
   resetExportStore();
   useCanvasStore.setState({ ...canvasInitial, flushSettings: flushed }, true);
   useExportStore.setState(exportInitial, true);
@@ -97,6 +99,7 @@ describe('single export', () => {
     await useExportStore.getState().exportSingle();
     expect(bridge.argsOf('plugin:dialog|save')).toEqual([
       {
+        title: 'Export',
         defaultPath: '/photos/photo.final_canvas_600x400_mirror.tiff',
         filters: [{ name: 'TIFF', extensions: ['tiff', 'tif'] }],
       },

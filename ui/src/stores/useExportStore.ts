@@ -151,7 +151,7 @@ function exportConfigNow(): ExportConfig {
 }
 
 async function pickSavePath(defaultPath: string, format: ExportFormat): Promise<string | null> {
-  const chosen = await dialog.save({ defaultPath, filters: [saveFilterFor(format)] });
+  const chosen = await dialog.save({ title: t('export.export'), defaultPath, filters: [saveFilterFor(format)] });
   return typeof chosen === 'string' && chosen !== '' ? withFormatExtension(chosen, format) : null;
 }
 
