@@ -220,7 +220,10 @@ async function loadEntry(entry: FilmstripImage): Promise<void> {
     if (order && useFilmstripStore.getState().activeImageId === entry.id) {
       useCanvasStore.getState().restoreImageSettings(clone(order));
     }
-    requestSourcePreview(entry);
+    // The first image may have its preview from the image store already.
+    if (!useFilmstripStore.getState().images.find((i) => i.id === entry.id)?.sourcePreviewUrl) {
+      requestSourcePreview(entry);
+    }
   } catch (e) {
     console.error(`Failed to load thumbnail for ${entry.fileName}:`, e);
     if (useFilmstripStore.getState().images.some((i) => i.id === entry.id)) {
