@@ -3,7 +3,8 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import '../../i18n';
 import i18n from 'i18next';
 import { PrintOrientationDialog, type PrintOrientationDialogProps } from './PrintOrientationDialog';
-import { recommendOrientation } from '../../logic/orientation';
+import { planForChosenOrientations, recommendOrientation } from '../../logic/orientation';
+import { rollPlanLayout } from './RollPlanView';
 import { rotateArrowGeometry } from './RotateArrowIcon';
 import { pictureRect } from './OrientationPicture';
 import type { CalibrationProfile } from '../../types/records';
@@ -138,6 +139,30 @@ describe('drawings', () => {
     expect(over.overflow).toBe(true);
     expect(over.width).toBeCloseTo(156 * (400 / 350) * (77 / (300 * (156 / 350))));
     expect(pictureRect(400, 300, true, 350).overflow).toBe(false);
+  });
+
+  it('the roll plan stacks strips down the roll and places images widest first', () => {
+    // A 1000 mm roll drawn 216 px wide: 0.216 px per mm.
+    const sizes = [
+      { widthMm: 400, heightMm: 300 },
+      { widthMm: 600, heightMm: 400 },
+      { widthMm: 700, heightMm: 500 },
+    ];
+    const plan = planForChosenOrientations(sizes, ['lengthwise', 'lengthwise', 'lengthwise'], profile, 1000);
+    const layout = rollPlanLayout(plan, 1000, plan.orientations);
+    expect(layout.strips.map((s) => [s.y, s.height])).toEqual([
+      [12, expect.closeTo(500 * 1.02 * 0.216)],
+      [expect.closeTo(12 + 500 * 1.02 * 0.216), expect.closeTo(408 * 0.216)],
+    ]);
+    const byIndex = Object.fromEntries(layout.images.map((p) => [p.index, p]));
+    expect(byIndex[2]).toMatchObject({ x: 12, y: 12 });
+    // The second strip holds 600 and 400 across side by side.
+    expect(byIndex[1]).toMatchObject({ x: 12, y: layout.strips[1].y });
+    expect(byIndex[0].x).toBeCloseTo(12 + 600 * 0.216);
+    expect(byIndex[0].width).toBeCloseTo(400 * 0.216);
+    // 600 x 400 turned needs 400 across: it could lie the other way; a 700 x 500 print too.
+    expect(layout.images.every((p) => p.turnable)).toBe(true);
+    expect(layout.length).toBeCloseTo(plan.totalFeedMm * 0.216);
   });
 
   it('the rotate arrow ends where its direction says', () => {
