@@ -90,6 +90,7 @@ async function setView(view) {
 
 /** Types a value into a number field and leaves it, as a person would. */
 async function typeInto(input, text) {
+  await js('arguments[0].scrollIntoView({ block: "center" })', input);
   await input.click();
   await js('arguments[0].select()', input);
   await input.sendKeys(text);
@@ -199,6 +200,7 @@ test('Ctrl+2 switches to multi-panel; panels are added up to eight and removed d
   assert.equal((await rects()).length, 8);
   assert.equal(await (await find(testId('panel-count'))).getText(), 'Panels (8)');
   await shot('overlay-8-de');
+  await js('document.querySelector("[data-testid=wall-sketch]").scrollIntoView({ block: "center" })');
   await shot('wall-sketch-8-de');
 
   while ((await count('[data-testid^="remove-panel-"]')) > 0) {
@@ -309,6 +311,7 @@ test('a triptych export writes its parts', { timeout: 120000 }, async () => {
   mkdirSync(folder, { recursive: true });
   await openSection(['Triptychon', 'Triptych']);
   await find(testId('triptych-panel'));
+  await js('document.querySelector("[data-testid=triptych-panel]").scrollIntoView({ block: "start" })');
   await shot('triptych-de');
   await click(testId('triptych-export'));
   await chooseFolder('Zielordner wählen', folder);
@@ -339,6 +342,12 @@ test('screenshots in English', { timeout: 90000, skip: !wantShots }, async () =>
   await sleep(1500);
   await shot('assembly-en');
   await setView('source');
-  await find(testId('triptych-panel'));
+  await click(testId('triptych-parts-4'));
+  const offsets = await app.session.findElements(css('[data-testid=triptych-panel] .vrl-tp-offsets input'));
+  await typeInto(offsets[1], '40');
+  await typeInto(offsets[3], '-30');
+  await js('document.querySelector("[data-testid=triptych-panel]").scrollIntoView({ block: "start" })');
   await shot('triptych-en');
+  await js('document.querySelector("[data-testid=wall-sketch]").scrollIntoView({ block: "center" })');
+  await shot('wall-sketch-8-en');
 });
