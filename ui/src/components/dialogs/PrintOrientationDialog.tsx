@@ -69,7 +69,7 @@ function OpenDialog({
   const fallback = (): PrintOrientation[] => {
     if (initialOrientations.length > 0) return [...initialOrientations];
     const rec = recommendation?.recommended;
-    return [profile?.defaultOrientation ?? initialOrientation ?? (rec && rec !== 'none' ? rec : 'lengthwise')];
+    return [profile?.defaultOrientation ?? (rec && rec !== 'none' ? rec : (initialOrientation ?? 'lengthwise'))];
   };
   const [orientations, setOrientations] = useState<PrintOrientation[]>(fallback);
   const [focused, setFocused] = useState(initialFocusedIndex || 0);
