@@ -138,6 +138,20 @@ test('three photographs from the command line: each keeps the size chosen for it
   await pressKeys(['Left']);
   await waitFor('Left', async () => (await stripState())[1].active);
   assert.equal((await sizeShown()).key, chosen[photos[1]]);
+
+  // Ctrl takes the active image into a new selection; the active image's size goes to the selected.
+  await activate(photos[0]);
+  const tile = await find({ css: `[data-testid=filmstrip-item][data-path="${photos[1]}"] .vrl-filmstrip-tile` });
+  await app.session.actions().keyDown(Key.CONTROL).click(tile).keyUp(Key.CONTROL).perform();
+  await waitFor('two selected', async () => (await stripState()).filter((i) => i.selected).length === 2);
+  assert.match(await (await find(testId('filmstrip-counter'))).getText(), /^2 ausgewählt/);
+  await click(testId('filmstrip-apply'));
+  await activate(photos[1]);
+  await waitFor('the applied size', async () => (await sizeShown()).key === chosen[photos[0]]);
+  await activate(photos[2]);
+  assert.equal((await sizeShown()).key, chosen[photos[2]], 'an image outside the selection keeps its size');
+  await click({ css: `[data-testid=filmstrip-item][data-path="${photos[0]}"] .vrl-filmstrip-name` });
+  await waitFor('selection cleared', async () => (await stripState()).every((i) => !i.selected));
 });
 
 test('files handed over later: a path twice is added once, an unsupported one is named in a message', { timeout: 60000 }, async () => {
