@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId, Key } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
 const GERMAN = { LANG: 'de_DE.UTF-8', LANGUAGE: 'de' };
@@ -175,6 +175,41 @@ test('two strip images dragged onto two frames', { timeout: 60000 }, async () =>
   assert.equal(after.filter((x) => x.imageId).length, 2);
   await waitFor('photos drawn in the frames', async () =>
     (await js(`return document.querySelectorAll('[data-testid=collage-frame] .vrl-collage-frame-clip img').length`)) === 2);
+});
+
+test('the wheel zooms a frame\'s crop and Alt-drag pans it', { timeout: 60000 }, async () => {
+  const f = (await frames()).find((x) => x.imageId);
+  const el = await frameEl(f.id);
+  const crop = async () => {
+    const c = await js('return arguments[0].dataset.crop', el);
+    return c ? c.split(',').map(Number) : null;
+  };
+  // A real wheel notch through the X server: up shows less of the photograph.
+  const { x, y } = await centre(el);
+  const id = await mainWindowId();
+  const menuBar = await js('return window.outerHeight - window.innerHeight');
+  await run('xdotool', ['mousemove', '--window', id, String(Math.round(x)), String(Math.round(y + menuBar))]);
+  await run('xdotool', ['click', '4']);
+  const zoomed = await waitFor('a zoomed crop', crop);
+  await run('xdotool', ['click', '5']);
+  const back = await waitFor('a wider crop', async () => {
+    const c = await crop();
+    return c && c[2] > zoomed[2] ? c : null;
+  });
+  assert.ok(Math.abs(back[2] - Math.round(zoomed[2] * 1.06)) <= 1, `${zoomed} then ${back}`);
+  // Alt held: the picture follows the mouse, so the crop moves left when dragged right.
+  const at = (dx) => ['mousemove', '--window', id, String(Math.round(x + dx)), String(Math.round(y + menuBar))];
+  const xdo = (...args) => run('xdotool', args, { timeout: 5000 });
+  await xdo(...at(0));
+  await xdo('keydown', 'alt');
+  await xdo('mousedown', '1');
+  for (const dx of [10, 20, 30]) await xdo(...at(dx));
+  await xdo('mouseup', '1');
+  await xdo('keyup', 'alt');
+  const panned = await crop();
+  assert.ok(panned[0] < back[0], `${back} then ${panned}`);
+  assert.deepEqual(panned.slice(2), back.slice(2));
+  assert.equal((await frames()).find((x) => x.id === f.id).x, f.x, 'Alt-drag does not move the frame');
 });
 
 test('a frame moved near the left edge snaps to it and shows a guide; a handle resizes it', { timeout: 60000 }, async () => {

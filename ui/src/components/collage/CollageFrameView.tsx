@@ -91,6 +91,7 @@ export function FrameView({ frame, R, number, image, active, selected, hover, di
       data-w={frame.widthMm}
       data-h={frame.heightMm}
       data-image-id={frame.imageId ?? ''}
+      data-crop={frame.cropRect ? `${frame.cropRect.x},${frame.cropRect.y},${frame.cropRect.width},${frame.cropRect.height}` : ''}
       data-active={active}
       data-selected={selected}
       style={style}
