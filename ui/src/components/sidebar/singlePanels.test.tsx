@@ -6,6 +6,7 @@ import { useCanvasStore } from '../../stores/useCanvasStore';
 import type { EdgeLabelConfig, LogoProfile, Preset } from '../../types/records';
 import { BacksideLogoPanel, logoNameOf } from './BacksideLogoPanel';
 import { EdgeLabelsPanel, toggleLabelField } from './EdgeLabelsPanel';
+import { ImageInfoPanel } from './ImageInfoPanel';
 import { makeFrame } from '../../logic/collageGeometry';
 import { useCollageStore } from '../../stores/useCollageStore';
 import { useFilmstripStore } from '../../stores/useFilmstripStore';
@@ -263,5 +264,24 @@ describe('quality panel in the collage', () => {
     expect(text).toMatch(/Rahmen 1400 DPI/);
     expect(text).toMatch(/Rahmen 260 DPI/);
     expect(text).toContain('7087 × 4724 px');
+  });
+});
+
+describe('image information', () => {
+  it.each([
+    [300.4, 299.6, '300 × 300'],
+    [0, 0, 'n/a'],
+  ])('shows dpi %s × %s as %s, with pixels, depth and file size', (dpiX, dpiY, shown) => {
+    const info = {
+      path: '/p/a.jpg', width: 3840, height: 2400, dpiX, dpiY, colorSpace: 'sRGB', iccProfileName: null,
+      bitDepth: 16, fileSizeBytes: 12897485, format: 'TIFF', fileName: 'a.jpg', thumbnailDataUrl: '',
+      plenwickOrder: null, plenwickItem: null, plenwickCustomer: null, plenwickWidth: null, plenwickHeight: null,
+    };
+    render(<ImageInfoPanel info={info} />);
+    const text = screen.getByTestId('image-info-panel').textContent!;
+    expect(text).toContain(`DPI${shown}`);
+    expect(text).toContain('3840 × 2400 px');
+    expect(text).toContain('16-bit');
+    expect(text).toContain('12.3 MB');
   });
 });
