@@ -258,6 +258,18 @@ describe('panel and assembly previews', () => {
     expect(state().isPrintPreviewLoading).toBe(false);
   });
 
+  it('forgets the previews of rectangles that an undo replaced', async () => {
+    bridge.on('prepare_canvas', (a) => prepared(`p${a.currentPanelIndex}`));
+    useCanvasStore.setState({ panelArrangement: arrangementOf(3) });
+    state().setPanelSourceRect(1, { x: 2100, y: 300, width: 2000, height: 2000 });
+    await state().refreshPanelPreview(1);
+    await state().refreshPanelPreview(0);
+    expect(state().panelPreviewUrls).toEqual(['p0', 'p1', null]);
+    useUndoStore.getState().undo();
+    expect(state().panelArrangement?.rects[1].x).toBe(2000);
+    expect(state().panelPreviewUrls).toEqual([null, null, null]);
+  });
+
   it('loads a panel’s preview on showing it only when it has none', async () => {
     bridge.on('prepare_canvas', (a) => prepared(`p${a.currentPanelIndex}`));
     state().setPreviewPanelIndex(2);

@@ -91,7 +91,7 @@ function clampIndex(i: number, n: number): number {
   return Math.max(0, Math.min(n - 1, Math.floor(i)));
 }
 
-export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) => {
+export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get, api) => {
   const dropPanelPreviews = (n = get().multiPanelConfig.panels.length) => {
     previewEpoch += 1;
     return noPreviews(n);
@@ -130,6 +130,15 @@ export const createMultiPanelSlice: CanvasSlice<MultiPanelSlice> = (set, get) =>
     });
     void get().autoArrangePanels();
   };
+
+  // The set or its rectangles replaced from outside (undo, redo, a preset): the previews showed
+  // the old ones. Edits of this slice drop their previews in the same update.
+  api.subscribe((now, before) => {
+    if (now.panelArrangement === before.panelArrangement && now.multiPanelConfig === before.multiPanelConfig) return;
+    if (now.panelPreviewUrls !== before.panelPreviewUrls) return;
+    set({ panelPreviewUrls: dropPanelPreviews(now.multiPanelConfig.panels.length), ...dropAssembly() });
+    get().schedulePreviewRefresh();
+  });
 
   // A new or another image: rectangles of the previous one never cut it.
   useImageStore.subscribe((img, prev) => {
