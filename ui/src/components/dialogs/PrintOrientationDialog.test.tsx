@@ -122,6 +122,21 @@ describe('PrintOrientationDialog, a batch', () => {
     expect(p.onCommit).toHaveBeenCalledWith({ orientations: ['crosswise', 'crosswise', 'crosswise'], persist: false });
   });
 
+  it('a batch of one image keeps the single layout with its badge and the remember box', () => {
+    const p = props({
+      batch: { index: 1, total: 1, fileName: 'a.jpg', thumbnailUrl: null },
+      batchImages: [{ widthMm: 400, heightMm: 300 }],
+      batchThumbnails: [null],
+      initialOrientations: ['crosswise'],
+    });
+    render(<PrintOrientationDialog {...p} />);
+    expect(screen.getByTestId('batch-counter').textContent).toBe('Image 1 of 1');
+    expect(screen.queryByTestId('roll-plan')).toBeNull();
+    fireEvent.click(screen.getByTestId('remember-for-profile'));
+    fireEvent.click(screen.getByTestId('orientation-start'));
+    expect(p.onCommit).toHaveBeenCalledWith({ orientations: ['crosswise'], persist: true });
+  });
+
   it('the arrows wrap round the images', () => {
     const p = batchProps();
     render(<PrintOrientationDialog {...p} />);
