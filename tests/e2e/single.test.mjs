@@ -254,6 +254,20 @@ test('a logo through the GTK file chooser lands in the exported back margin', { 
   }, 30000);
   assert.equal(await js('return arguments[0].querySelector("span").textContent', row), 'Firmenlogo.final');
   assert.match(await (await find(testId('logo-editor'))).getText(), /Logo-Position/);
+  // A slider change is stored in the library at once, the whole profile with it.
+  await js(`const el = document.querySelector('[data-testid=logo-size]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, '100');
+    el.dispatchEvent(new Event('input', { bubbles: true }));`);
+  const stored = await waitFor('the stored size', () => {
+    const list = JSON.parse(readFileSync(path.join(dataDir(), 'logos', 'profiles.json'), 'utf8'));
+    return list[0]?.sizePercent === 100 ? list : null;
+  });
+  assert.deepEqual([stored.length, stored[0].name, stored[0].opacity], [1, 'Firmenlogo.final', 100]);
+  await click({ xpath: "//button[normalize-space(.)='Druckvorschau']" });
+  await waitFor('the print preview', () => js('return document.querySelector("[data-testid=picture-area]")?.dataset.view === "print"'));
+  await sleep(1500);
+  await shot('logo-print-preview');
+  await click({ xpath: "//button[normalize-space(.)='Quellbild']" });
   const listed = await invoke(app, 'list_logos');
   assert.equal(listed.ok, true);
   assert.equal(listed.value.length, 1);
