@@ -95,6 +95,7 @@ function EditorView() {
       if (r.width > 0 && r.height > 0) setArea({ w: r.width, h: r.height });
     };
     measure();
+    if (typeof ResizeObserver === 'undefined') return;
     const ro = new ResizeObserver(measure);
     ro.observe(el);
     return () => ro.disconnect();
@@ -196,7 +197,7 @@ function EditorView() {
     if (drawn && d.hits.length > 0) {
       const first = s.items.find((f) => d.hits.includes(f.id))!;
       s.setSelection(d.hits, first.id);
-    } else if (!drawn && d.onCanvas && canvasRef.current?.contains(e.target as Node)) {
+    } else if (!drawn && d.onCanvas && e.target instanceof Node && canvasRef.current?.contains(e.target)) {
       s.clearSelection();
     }
   };
