@@ -35,12 +35,20 @@ describe('ExportPanel', () => {
     const { rerender } = render(<ExportPanel />);
     window.__vrlExport?.();
     expect(single).toHaveBeenCalledTimes(1);
+    const panels = vi.fn(async () => {});
+    useExportStore.setState({ exportMultiPanel: panels });
+    act(() => useCanvasStore.setState({ multiPanelEnabled: true }));
+    window.__vrlAppMode = 'multipanel';
+    rerender(<ExportPanel />);
+    window.__vrlExport?.();
+    expect(panels).toHaveBeenCalledTimes(1);
     const collage = vi.fn(async () => {});
     useExportStore.setState({ exportCollage: collage });
     window.__vrlAppMode = 'collage';
     rerender(<ExportPanel />);
     window.__vrlExport?.();
     expect(collage).toHaveBeenCalledTimes(1);
+    expect(single).toHaveBeenCalledTimes(1);
   });
 
   it('while an export runs, Escape cancels it and reaches no other handler', () => {
