@@ -23,6 +23,7 @@
 #include "image/path_text.hpp"
 #include "image/resize.hpp"
 #include "model/errors.hpp"
+#include "model/file_read.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::commands {
@@ -242,7 +243,7 @@ json::Value to_json(const ImageInfo& i) {
 Result<ImageInfo> read_image_info(const std::string& path) {
     struct stat st {};
     // Any stat failure counts as "not found"; the same call gives the file size.
-    if (::stat(path.c_str(), &st) != 0) return ImageLoadError::file_not_found(path).error();
+    if (names_no_file(path) || ::stat(path.c_str(), &st) != 0) return ImageLoadError::file_not_found(path).error();
 
     const std::string ext = lower_extension(path);
     const auto format = image::format_of_extension(ext);

@@ -19,6 +19,7 @@
 #include "image/convert.hpp"
 #include "image/encode.hpp"
 #include "model/atomic_file.hpp"
+#include "model/file_read.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::image {
@@ -158,6 +159,8 @@ bool is_heic_path(const std::string& path) {
 }
 
 Result<std::string> convert_heic_to_jpeg(const std::string& source) {
+    // Cut at the NUL, the name would find another file's conversion: it names no file at all.
+    if (names_no_file(source)) return err(read_failed(kHeicUnreadableText));
     const std::string dir = heic_conversion_dir();
     if (auto made = ensure_conversion_dir(dir); !made) return std::move(made).take_error();
     const std::string target = heic_converted_path(source);

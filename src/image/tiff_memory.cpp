@@ -2,7 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+
+#include "model/file_read.hpp"
 
 namespace vrl::image::detail {
 
@@ -78,6 +81,10 @@ TiffMemory::~TiffMemory() {
 }
 
 TiffFile open_tiff_file(const std::string& path, std::string* error) {
+    if (names_no_file(path)) {
+        if (error) *error = std::strerror(ENOENT);
+        return nullptr;
+    }
     return TiffFile(TIFFOpenExt(path.c_str(), "r", quiet_options(error).get()));
 }
 

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "model/file_read.hpp"
+
 namespace vrl {
 namespace {
 
@@ -70,7 +72,7 @@ bool last_write_was_unnamed() { return g_last_unnamed; }
 void use_named_temp_files_for_tests(bool on) { g_named_only = on; }
 
 Status write_file_atomic_stream(const std::string& path, const std::function<Status(const ByteSink&)>& produce) {
-    if (path.find('\0') != std::string::npos) return errno_error(ENOENT);  // no such name can exist
+    if (names_no_file(path)) return errno_error(ENOENT);
     const PathParts parts = split(path);
     const std::string folder = folder_of(parts);
     std::string tmp;  // the named temporary file, when there is one

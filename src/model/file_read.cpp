@@ -27,6 +27,7 @@ Status append_rest(int fd, Bytes& out) {
 }  // namespace
 
 Result<int> open_regular_file(const std::string& path, uint64_t* size) {
+    if (names_no_file(path)) return err(std::strerror(ENOENT));
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return err(std::strerror(errno));

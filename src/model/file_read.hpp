@@ -8,6 +8,10 @@
 
 namespace vrl {
 
+// A name with a NUL in it names no file: the system would read it only up to the NUL, which is
+// another name. Every path from the page is taken whole, so such a path is "not found".
+inline bool names_no_file(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 // Opens `path` for reading if it is a regular file and gives its descriptor (the caller closes
 // it) and size. Never waits: a FIFO or device named like a photo is refused, not opened for good.
 // Errors: the system's description, "Is a directory" or "Not a regular file".

@@ -51,20 +51,18 @@ std::vector<JSCValue*> array_arg(JSCValue* obj, const char* key) {
 void add_filters(GtkFileChooser* chooser, JSCValue* args) {
     for (JSCValue* f : array_arg(args, "filters")) {
         GtkFileFilter* filter = gtk_file_filter_new();
-        const std::string name = string_arg(f, "name");
+        const std::string name = for_display(string_arg(f, "name"));
         gtk_file_filter_set_name(filter, name.empty() ? nullptr : name.c_str());
         for (JSCValue* e : array_arg(f, "extensions")) {
-            if (jsc_value_is_string(e)) {
-                gchar* ext = jsc_value_to_string(e);
-                if (std::strcmp(ext, "*") == 0) {
-                    gtk_file_filter_add_pattern(filter, "*");
-                } else if (*ext) {
-                    for (gchar* cased : {g_ascii_strdown(ext, -1), g_ascii_strup(ext, -1)}) {
-                        gtk_file_filter_add_pattern(filter, (std::string("*.") + cased).c_str());
-                        g_free(cased);
-                    }
+            // An extension with a NUL in it ends no file name: it adds no pattern.
+            const std::string ext = jsc_value_is_string(e) ? js_string(e) : std::string();
+            if (ext == "*") {
+                gtk_file_filter_add_pattern(filter, "*");
+            } else if (!ext.empty() && ext.find('\0') == std::string::npos) {
+                for (gchar* cased : {g_ascii_strdown(ext.c_str(), -1), g_ascii_strup(ext.c_str(), -1)}) {
+                    gtk_file_filter_add_pattern(filter, (std::string("*.") + cased).c_str());
+                    g_free(cased);
                 }
-                g_free(ext);
             }
             g_object_unref(e);
         }
@@ -106,7 +104,7 @@ void show_chooser(GtkFileChooserNative* dlg, PluginReply reply, bool multiple) {
 void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
     const bool directory = bool_arg(args, "directory");
     const bool multiple = bool_arg(args, "multiple");
-    const std::string title = string_arg(args, "title", directory ? "Ordner wählen" : "Öffnen");
+    const std::string title = for_display(string_arg(args, "title", directory ? "Ordner wählen" : "Öffnen"));
     GtkFileChooserNative* dlg = gtk_file_chooser_native_new(
         title.c_str(), s.window, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
         nullptr, nullptr);
@@ -114,7 +112,7 @@ void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
     if (!directory) add_filters(GTK_FILE_CHOOSER(dlg), args);
     const std::string start = string_arg(args, "defaultPath");
-    if (!start.empty()) {
+    if (!start.empty() && start.find('\0') == std::string::npos) {  // a name with a NUL names no file
         std::error_code ec;
         if (std::filesystem::is_directory(start, ec)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), start.c_str());
         else gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dlg), start.c_str());
@@ -123,14 +121,14 @@ void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
 }
 
 void save_dialog(Shell& s, JSCValue* args, PluginReply reply) {
-    const std::string title = string_arg(args, "title", "Speichern");
+    const std::string title = for_display(string_arg(args, "title", "Speichern"));
     GtkFileChooserNative* dlg =
         gtk_file_chooser_native_new(title.c_str(), s.window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
     add_filters(GTK_FILE_CHOOSER(dlg), args);
     const std::string def = string_arg(args, "defaultPath");
-    if (!def.empty()) {
+    if (!def.empty() && def.find('\0') == std::string::npos) {
         std::filesystem::path p(def);
         std::error_code ec;
         if (std::filesystem::is_directory(p, ec)) {
@@ -163,11 +161,11 @@ void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) 
                                 : kind == "warning" ? GTK_MESSAGE_WARNING
                                 : question          ? GTK_MESSAGE_QUESTION
                                                     : GTK_MESSAGE_INFO;
-    const std::string message = string_arg(args, "message");
+    const std::string message = for_display(string_arg(args, "message"));
     GtkWidget* dlg = gtk_message_dialog_new(s.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             type, question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
                                             message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dlg), string_arg(args, "title", "Vorlumen").c_str());
+    gtk_window_set_title(GTK_WINDOW(dlg), for_display(string_arg(args, "title", "Vorlumen")).c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
     g_signal_connect(dlg, "response", G_CALLBACK(on_message_response), (new MessageCall{std::move(reply), question}));
     gtk_widget_show(dlg);
@@ -175,17 +173,28 @@ void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) 
 
 }  // namespace
 
+std::string js_string(JSCValue* string_value) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(string_value);
+    if (!bytes) return {};
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string out(data ? data : "", data ? size : 0);
+    g_bytes_unref(bytes);
+    return out;
+}
+
 std::string string_arg(JSCValue* obj, const char* key, const std::string& fallback) {
     JSCValue* v = prop(obj, key);
     if (!v) return fallback;
-    std::string out = fallback;
-    if (jsc_value_is_string(v)) {
-        gchar* s = jsc_value_to_string(v);
-        out = s;
-        g_free(s);
-    }
+    std::string out = jsc_value_is_string(v) ? js_string(v) : fallback;
     g_object_unref(v);
     return out;
+}
+
+std::string for_display(std::string text) {
+    for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 3))
+        text.replace(at, 1, "\xEF\xBF\xBD");
+    return text;
 }
 
 void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, PluginReply reply) {
@@ -201,7 +210,7 @@ void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, Plugi
     }
     if (name == "plugin:opener|open_url") {
         const std::string url = string_arg(args, "url");
-        if (!is_external_uri(url)) return reply(false, fmt::format("Not allowed to open {}", url));
+        if (url.find('\0') != std::string::npos || !is_external_uri(url)) return reply(false, fmt::format("Not allowed to open {}", url));
         open_uri_externally(url);
         return reply(true, "null");
     }
@@ -209,7 +218,8 @@ void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, Plugi
         // Folders only: opening an arbitrary file could start a program.
         const std::string path = string_arg(args, "path");
         std::error_code ec;
-        if (path.empty() || path.front() != '/' || !std::filesystem::is_directory(path, ec))
+        if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos ||
+            !std::filesystem::is_directory(path, ec))
             return reply(false, fmt::format("Not a folder: {}", path));
         GFile* f = g_file_new_for_path(path.c_str());
         gchar* uri = g_file_get_uri(f);

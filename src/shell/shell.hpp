@@ -93,8 +93,12 @@ void sync_menu_check(Shell& s, const std::string& id, bool checked);
 void attach_page_keys(Shell& s);
 
 // facilities.cpp: the page's "plugin:" calls (dialogs, window control, opener).
-// A string property of a page value; `fallback` when absent, null or not a string.
+// A string of the page taken whole, with its length: a NUL inside it is kept, never an end.
+std::string js_string(JSCValue* string_value);
+// A string property of a page value, whole; `fallback` when absent, null or not a string.
 std::string string_arg(JSCValue* obj, const char* key, const std::string& fallback = {});
+// A text for a GTK label or title, which ends at a NUL: each NUL shown as U+FFFD instead.
+std::string for_display(std::string text);
 using PluginReply = std::function<void(bool ok, std::string body)>;
 void set_page_keys(Shell& s, JSCValue* args, PluginReply reply);
 void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, PluginReply reply);

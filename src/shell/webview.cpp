@@ -17,6 +17,27 @@ namespace {
 
 constexpr const char* kResourcePrefix = "/org/vorlumen/Vorlumen/page";
 
+// An error text with a NUL in it cannot cross as it is (WebKit takes the reply's error message as
+// a C string): it goes as kWholeText followed by the text as a JSON string, and the page's
+// handler, wrapped once at document start, rejects with the text restored whole.
+constexpr std::string_view kWholeText = "\x01vrl-whole-text:";
+constexpr const char* kBridgeScript = R"JS((() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.invoke;
+  if (!handler) return;
+  const send = handler.postMessage.bind(handler);
+  const marker = '\u0001vrl-whole-text:';
+  const whole = (text) => { try { return JSON.parse(text.slice(marker.length)); } catch { return text; } };
+  handler.postMessage = (message) => send(message).catch((e) => {
+    if (typeof e === 'string' && e.startsWith(marker)) throw whole(e);
+    if (e && typeof e.message === 'string' && e.message.startsWith(marker)) {
+      const restored = new Error(whole(e.message));
+      restored.name = e.name;
+      throw restored;
+    }
+    throw e;
+  });
+})();)JS";
+
 // alert and confirm as native dialogs; confirm answers through a Promise.
 constexpr const char* kDialogScript = R"JS((() => {
   const post = (cmd, args) => window.webkit.messageHandlers.invoke.postMessage({ cmd, args });
@@ -81,9 +102,14 @@ struct PendingReply {
 
 void answer(const std::shared_ptr<PendingReply>& p, bool ok, const std::string& body) {
     if (ok) {
-        JSCValue* v = jsc_value_new_string(p->js, body.c_str());
+        GBytes* bytes = g_bytes_new(body.data(), body.size());  // whole, with its length
+        JSCValue* v = jsc_value_new_string_from_bytes(p->js, bytes);
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(p->reply, v);
         g_object_unref(v);
+    } else if (body.find('\0') != std::string::npos) {
+        const std::string marked = std::string(kWholeText) + json::quote(body);  // no NUL left in it
+        webkit_script_message_reply_return_error_message(p->reply, marked.c_str());
     } else {
         webkit_script_message_reply_return_error_message(p->reply, body.c_str());
     }
@@ -97,7 +123,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* msg, WebKitScriptMessage
         webkit_script_message_reply_return_error_message(reply, "Calls are accepted only from the application's page");
         return TRUE;
     }
-    const std::string cmd = string_arg(msg, "cmd");
+    const std::string cmd = string_arg(msg, "cmd");  // whole: "ping\0x" is not "ping"
     if (cmd.empty()) {
         webkit_script_message_reply_return_error_message(reply, "Command  not found");
         return TRUE;
@@ -314,6 +340,10 @@ Result<WebKitWebView*> create_web_view(Shell& s) {
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "invoke", nullptr))
         return err("the command bridge could not be registered");
     g_signal_connect(ucm, "script-message-with-reply-received::invoke", G_CALLBACK(on_invoke), &s);
+    WebKitUserScript* bridge = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, bridge);
+    webkit_user_script_unref(bridge);
     if (!s.automation) {
         WebKitUserScript* script = webkit_user_script_new(kDialogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
