@@ -2,13 +2,14 @@
 // switched with Ctrl+2 through the X server; panels added and removed; a too-small width clamped;
 // a rectangle dragged and the drag undone with Ctrl+Z; panel previews stepped with the arrow keys;
 // the assembly view; "Export all panels" by button and by Ctrl+E, and a triptych, each read back
-// with tiffinfo. VRL_SCREENSHOTS=1 also writes screenshots of the overlays, the wall sketch, the
+// with tiffinfo; the single canvas's crop frame dragged, Alt-dragged and zoomed by a wheel notch.
+// VRL_SCREENSHOTS=1 also writes screenshots of the overlays, the wall sketch, the
 // assembly view and the triptych set-up in both languages.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
 const shots = path.join(artifactsDir, 'multipanel');
@@ -350,4 +351,38 @@ test('screenshots in English', { timeout: 90000, skip: !wantShots }, async () =>
   await shot('triptych-en');
   await js('document.querySelector("[data-testid=wall-sketch]").scrollIntoView({ block: "center" })');
   await shot('wall-sketch-8-en');
+});
+
+test('the crop frame of a single canvas: a drag moves it, an Alt-drag moves the picture under it, the wheel zooms', { timeout: 60000 }, async () => {
+  await pressKeys(['ctrl+1']);
+  const frame = await find(testId('crop-frame'));
+  const at = async () => Number(await frame.getAttribute('data-x'));
+  // The stored crop keeps the canvas aspect: a frame that spans the height can move sideways.
+  const x0 = await at();
+  await app.session.actions({ async: true }).move({ origin: frame }).press().move({ origin: 'pointer', x: -30, y: 0, duration: 200 }).release().perform();
+  const { x: x1 } = await waitFor('the frame moved left', async () => {
+    const x = await at();
+    return x < x0 ? { x } : null;
+  });
+  // Alt with the mouse through the X server, where a person's Alt comes from.
+  const id = await mainWindowId();
+  const geo = await run('xdotool', ['getwindowgeometry', '--shell', id]);
+  const g = Object.fromEntries(geo.stdout.trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+  const box = await js(`const r = arguments[0].getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, inner: window.innerHeight };`, frame);
+  const sx = Math.round(g.X + box.x);
+  const sy = Math.round(g.Y + g.HEIGHT - box.inner + box.y);
+  const drag = await run('xdotool', [
+    'mousemove', String(sx), String(sy), 'keydown', 'alt', 'mousedown', '1',
+    'mousemove', String(sx - 10), String(sy), 'mousemove', String(sx - 20), String(sy),
+    'mouseup', '1', 'keyup', 'alt',
+  ]);
+  assert.equal(drag.code, 0, drag.stderr);
+  await waitFor('the frame moved against the mouse', async () => (await at()) > x1);
+  // One wheel notch up: the frame shrinks by 6 % about its centre.
+  const w0 = Number(await frame.getAttribute('data-width'));
+  const wheel = await run('xdotool', ['mousemove', String(sx), String(sy), 'click', '4']);
+  assert.equal(wheel.code, 0, wheel.stderr);
+  await waitFor('the smaller frame', async () => Math.abs(Number(await frame.getAttribute('data-width')) - Math.round(w0 * 0.94)) <= 1);
+  await shot('crop-de');
 });
