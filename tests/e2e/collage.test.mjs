@@ -43,8 +43,7 @@ const find = (sel) => waitFor(`element ${sel}`, async () => (await app.session.f
 const frames = () =>
   js(`return [...document.querySelectorAll('[data-testid=collage-frame]')].map((e) => ({
     id: e.dataset.frameId, x: +e.dataset.x, y: +e.dataset.y, w: +e.dataset.w, h: +e.dataset.h,
-    imageId: e.dataset.imageId, active: e.dataset.active === 'true', selected: e.dataset.selected === 'true' }))
-    .sort((a, b) => 0);`);
+    imageId: e.dataset.imageId, active: e.dataset.active === 'true', selected: e.dataset.selected === 'true' }));`);
 const face = () =>
   js(`const c = document.querySelector('[data-testid=collage-canvas]');
     const r = c.getBoundingClientRect();
@@ -314,7 +313,6 @@ test('a red background typed into its hex field', { timeout: 30000 }, async () =
 });
 
 test('the collage exported as TIFF: pixel size, resolution and the red ground read back', { timeout: 120000 }, async () => {
-  // A bare corner of the face: a frame there would hide the ground, so the first frame leaves it.
   const c = await face();
   if (wantShots) {
     await (await find('.vrl-collage-switch button:nth-child(2)')).click();
@@ -339,19 +337,23 @@ test('the collage exported as TIFF: pixel size, resolution and the red ground re
   await waitFor('the export result', async () => (await app.session.findElements(css('[data-testid=export-result]'))).length > 0, 90000);
   assert.ok(existsSync(file), file);
 
-  const cfg = await js(`return window.__vrlCanvasConfigForTests ?? null`);
+  // Frame depth, overlap and back margin as the canvas size panel shows them.
+  const cfg = await js(`const v = (id) => Number(document.querySelector('[data-testid=' + id + '] input').value);
+    return { frameDepthMm: v('size-frame-depth'), overlapMm: v('size-overlap'), backMarginMm: v('size-back-margin') };`);
   const info = await run('tiffinfo', [file]);
   assert.equal(info.code, 0, info.stderr);
   const dims = /Image Width: (\d+) Image Length: (\d+)/.exec(info.stdout);
   const res = /Resolution: ([\d.]+), ([\d.]+) pixels\/inch/.exec(info.stdout);
   assert.ok(dims && res, info.stdout);
   const [wPx, hPx] = [Number(dims[1]), Number(dims[2])];
-  // Face plus twice the mirror band (depth − overlap) plus twice the back margin, at 300 dpi.
+  // The face with its overlap band, twice the mirrored border (depth − overlap) and twice the back
+  // margin, at 300 dpi.
   const px = (mm) => Math.round((mm / 25.4) * 300);
-  const band = cfg ? cfg.frameDepthMm - cfg.overlapMm : 22;
-  const margin = cfg ? cfg.backMarginMm : 25;
-  assert.ok(Math.abs(wPx - (px(c.W + 2 * 3) + 2 * px(band) + 2 * px(margin))) <= 2, `width ${wPx}`);
-  assert.ok(Math.abs(hPx - (px(c.H + 2 * 3) + 2 * px(band) + 2 * px(margin))) <= 2, `height ${hPx}`);
+  const band = cfg.frameDepthMm - cfg.overlapMm;
+  const margin = cfg.backMarginMm;
+  const m = cfg.overlapMm;
+  assert.ok(Math.abs(wPx - (px(c.W + 2 * m) + 2 * px(band) + 2 * px(margin))) <= 2, `width ${wPx}`);
+  assert.ok(Math.abs(hPx - (px(c.H + 2 * m) + 2 * px(band) + 2 * px(margin))) <= 2, `height ${hPx}`);
   assert.equal(Number(res[1]), 300);
   // A ground pixel: the face's bottom-left corner area, where no frame lies after the moves above.
   const f = await frames();
@@ -359,7 +361,7 @@ test('the collage exported as TIFF: pixel size, resolution and the red ground re
     .map(([fx, fy]) => [fx * c.W, fy * c.H])
     .find(([x, y]) => !f.some((fr) => x >= fr.x - 2 && x <= fr.x + fr.w + 2 && y >= fr.y - 2 && y <= fr.y + fr.h + 2));
   assert.ok(free, 'a free spot of the ground');
-  const off = px(band) + px(margin) + px(3);
+  const off = px(band) + px(margin) + px(m);
   const gx = off + Math.round((free[0] / 25.4) * 300);
   const gy = off + Math.round((free[1] / 25.4) * 300);
   const pixel = await run('convert', [file, '-format', `%[pixel:p{${gx},${gy}}]`, 'info:']);
