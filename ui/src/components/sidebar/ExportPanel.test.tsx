@@ -60,8 +60,18 @@ describe('ExportPanel', () => {
     expect(other).toHaveBeenCalledTimes(1);
 
     act(() => useExportStore.setState({ singleRunning: true }));
+    // A page dialog in front keeps its Escape.
+    const modal = document.createElement('div');
+    modal.setAttribute('role', 'dialog');
+    modal.setAttribute('aria-modal', 'true');
+    document.body.appendChild(modal);
+    fireEvent.keyDown(modal, { key: 'Escape' });
+    expect(other).toHaveBeenCalledTimes(2);
+    expect(bridge.argsOf('cancel_export')).toHaveLength(0);
+    modal.remove();
     fireEvent.keyDown(document.body, { key: 'Escape' });
-    expect(other).toHaveBeenCalledTimes(1);
+    expect(other).toHaveBeenCalledTimes(2);
+    expect(bridge.argsOf('cancel_export')).toHaveLength(1);
     expect(screen.getByTestId('export-cancel').textContent).toBe('Cancelling…');
     window.removeEventListener('keydown', other);
   });

@@ -3,6 +3,7 @@
 import { useEffect, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
+import { isEditableTarget, isModalOpen } from '../../actions/keyGuard';
 import { isAnisotropic, rollWidthInUse } from '../../logic/orientation';
 import { displayLength, displayUnitLabel, rollWidthWarning } from '../../logic/orientationChoice';
 import { lastPathComponent } from '../../logic/fileNames';
@@ -190,7 +191,8 @@ export function ExportPanel() {
     if (!cancellable) return;
     // Escape belongs to the running export while it runs: no other handler of the page sees it.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
+      // A page dialog in front and a field being edited keep their own Escape.
+      if (e.key !== 'Escape' || isModalOpen() || isEditableTarget(e.target)) return;
       e.preventDefault();
       e.stopImmediatePropagation();
       if (!useExportStore.getState().cancelling) void useExportStore.getState().cancelExport();
