@@ -219,6 +219,8 @@ test('a width typed beyond its range is clamped, stored after a second and shown
 async function recordCommands(app) {
   await js(app, `window.__vrlSent = [];
     const h = window.webkit.messageHandlers.invoke;
+    // Held, so the engine keeps handing out this same (wrapped) handler object.
+    window.__vrlHandlers = [window.webkit.messageHandlers, h];
     if (!h.__vrlWrapped) {
       const post = h.postMessage.bind(h);
       h.postMessage = (m) => { window.__vrlSent.push(m); return post(m); };
@@ -244,15 +246,25 @@ test('the settings dialog switches theme, units and language; the menu follows w
     assert.equal(await js(app, 'return document.documentElement.dataset.theme'), 'light');
     assert.equal(await js(app, 'return getComputedStyle(document.body).backgroundColor'), 'rgb(235, 237, 242)');
     await choose('units', 'imperial');
+    // "Verwalten…" opens the calibration dialog over this one; Escape then closes only that one.
+    await app.session.findElement(By.xpath('//button[.="Verwalten…"]')).click();
+    await waitFor('the calibration dialog', () => js(app, 'return !!document.querySelector("[data-testid=calibration-dialog]")'));
+    await screenshot(path.join(artifactsDir, 'frame-calibration-light-de.png'));
+    await pressKeys(['Escape']);
+    await waitFor('calibration closed', async () => !(await js(app, 'return !!document.querySelector("[data-testid=calibration-dialog]")')));
+    assert.ok(await js(app, 'return !!document.querySelector("[data-testid=settings-dialog]")'), 'the settings stay open');
     await recordCommands(app);
     await choose('language', 'en');
     await waitFor('English texts', async () => (await textOf(app, '[data-testid=settings-dialog] h2')) === 'Settings');
     assert.equal(await js(app, 'return localStorage.getItem("vrl-language")'), 'en');
     // The page rebuilt the menu in English, then sent every check mark again.
-    const sent = await waitFor('the marks after the rebuild', async () => {
-      const s = await js(app, 'return window.__vrlSent.map((m) => m.cmd + " " + JSON.stringify(m.args))');
-      return s.filter((c) => c.startsWith('sync_menu_check')).length >= 14 ? s : null;
-    }, 5000);
+    let sent = [];
+    await waitFor('the marks after the rebuild', async () => {
+      sent = await js(app, 'return window.__vrlSent.map((m) => m.cmd + " " + JSON.stringify(m.args))');
+      return sent.filter((c) => c.startsWith('sync_menu_check')).length >= 14;
+    }, 5000).catch((e) => {
+      throw new Error(`${e.message}; sent: ${sent.join('; ')}`);
+    });
     const at = sent.indexOf('set_menu_language {"lang":"en"}');
     assert.ok(at >= 0, sent.join('\n'));
     const marks = sent.slice(at + 1).filter((c) => c.startsWith('sync_menu_check'));
