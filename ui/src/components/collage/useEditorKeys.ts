@@ -13,7 +13,7 @@ function setPageKeys(held: boolean): void {
 export function handleEditorKey(e: KeyboardEvent): boolean {
   if (e.defaultPrevented || isEditableTarget(e.target)) return false;
   const key = e.key.toLowerCase();
-  const menuKey = e.ctrlKey && !e.altKey && !e.metaKey && (key === 'd' || key === 'a');
+  const menuKey = e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey && (key === 'd' || key === 'a');
   const s = useCollageStore.getState();
   if (isModalOpen() || s.items.length === 0) {
     // Nothing to do here, but the strip must not be emptied nor the page text selected from the editor.
