@@ -3,6 +3,8 @@ import { handleMenuAction, handleWindowKey } from './dispatch';
 import { isEditableTarget, isModalOpen } from './keyGuard';
 import { ACTIONS, actionForKey, keyConflicts } from './registry';
 import type { Action, ActionContext } from './types';
+import { useCollageStore } from '../stores/useCollageStore';
+import { useFilmstripStore } from '../stores/useFilmstripStore';
 
 const key = (k: string, mods: Partial<KeyboardEventInit> = {}) =>
   new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true, ...mods });
@@ -20,11 +22,11 @@ function allPresses(): KeyboardEvent[] {
   return out;
 }
 
-function context(): ActionContext & { log: string[] } {
+function context(mode = 'single'): ActionContext & { log: string[] } {
   const log: string[] = [];
   return {
     log,
-    appMode: () => 'single',
+    appMode: () => mode,
     setAppMode: (m) => log.push(`mode:${m}`),
     toggleSidebar: () => log.push('sidebar'),
     openAbout: () => log.push('about'),
@@ -144,5 +146,26 @@ describe('the menu road', () => {
     handleMenuAction('undo', context());
     handleMenuAction('redo', context());
     expect(exec.mock.calls).toEqual([['undo'], ['redo']]);
+  });
+});
+
+describe('Ctrl+D, which GTK hands to the menu item "clear_all"', () => {
+  it('empties the strip outside the collage and duplicates frames inside it, never emptying the strip there', () => {
+    const calls: string[] = [];
+    const strip = useFilmstripStore.getState();
+    const collage = useCollageStore.getState();
+    useFilmstripStore.setState({ clearAll: () => void calls.push('strip cleared') });
+    useCollageStore.setState({ duplicateSelectedItems: () => void calls.push('frames duplicated') });
+    try {
+      handleMenuAction('clear_all', context('single'));
+      useCollageStore.setState({ items: [] });
+      handleMenuAction('clear_all', context('collage'));
+      useCollageStore.setState({ items: collage.items.length ? collage.items : ([{}] as never) });
+      handleMenuAction('clear_all', context('collage'));
+      expect(calls).toEqual(['strip cleared', 'frames duplicated']);
+    } finally {
+      useFilmstripStore.setState(strip, true);
+      useCollageStore.setState(collage, true);
+    }
   });
 });

@@ -25,6 +25,17 @@ function removeImages(): void {
   }
 }
 
+// GTK gives Ctrl+D to this menu item before the page sees it. In the collage Ctrl+D is the editor's
+// duplicate and must never empty the strip, so there the item does what the editor's key does.
+function clearAll(ctx: ActionContext): void {
+  if (ctx.appMode() === 'collage') {
+    const collage = useCollageStore.getState();
+    if (collage.items.length > 0) collage.duplicateSelectedItems();
+    return;
+  }
+  useFilmstripStore.getState().clearAll();
+}
+
 // Source and print views are the collage's editor and preview while a collage is edited.
 function showView(ctx: ActionContext, view: 'source' | 'print'): void {
   if (ctx.appMode() === 'collage') useCollageStore.getState().setCollageViewMode(view === 'source' ? 'editor' : 'preview');
@@ -52,7 +63,7 @@ export const ACTIONS: readonly Action[] = [
   { name: 'settings', menuId: 'settings', run: (ctx) => ctx.openSettings() },
   { name: 'open_image', menuId: 'open_image', key: ctrl('o'), hint: 'Ctrl+O', run: () => openImagesDialog() },
   { name: 'remove_image', menuId: 'remove_image', run: removeImages },
-  { name: 'clear_all', menuId: 'clear_all', run: () => useFilmstripStore.getState().clearAll() },
+  { name: 'clear_all', menuId: 'clear_all', run: clearAll },
   { name: 'export', menuId: 'export', key: ctrl('e'), hint: 'Ctrl+E', run: runExport },
   { name: 'toggle_sidebar', menuId: 'toggle_sidebar', key: ctrl('b'), hint: 'Ctrl+B', run: (ctx) => ctx.toggleSidebar() },
   { name: 'undo', menuId: 'undo', key: ctrlLetter('z', false), hint: 'Ctrl+Z', run: () => useUndoStore.getState().undo() },
