@@ -213,7 +213,7 @@ test('Ctrl+2 switches to multi-panel; panels are added up to eight and removed d
   await waitFor('two rectangles', async () => (await rects()).length === 2);
 });
 
-test('a panel width typed below 100 mm becomes 100 mm and is arranged so', { timeout: 30000 }, async () => {
+test('a panel width typed below 100 mm becomes 100 mm; the rectangle menu turns a panel', { timeout: 30000 }, async () => {
   const width = await find(css('[data-testid="panel-row-1"] input'));
   await typeInto(width, '50');
   await waitFor('the clamped width', async () => (await js('return arguments[0].value', width)) === '100');
@@ -221,7 +221,15 @@ test('a panel width typed below 100 mm becomes 100 mm and is arranged so', { tim
     const [a, b] = await rects();
     return a && b && Math.abs(b[2] / b[3] - 100 / 400) < 0.01 && Math.abs(a[2] / a[3] - 1) < 0.01;
   });
-  await typeInto(width, '400');
+  // "Drehen" from the rectangle's menu turns that panel.
+  await app.session.actions({ async: true }).contextClick(await find(testId('panel-rect-1'))).perform();
+  await find(testId('panel-context-menu'));
+  assert.deepEqual(await js('return [...document.querySelectorAll("[data-testid=panel-context-menu] button")].map((b) => b.textContent)'), ['Drehen', 'Löschen']);
+  await click(css('[data-testid=panel-context-menu] button:first-child'));
+  await waitFor('panel 2 turned', async () => JSON.stringify((await panelSizes())[1]) === '[400,100]');
+  await waitFor('a wide second rectangle', async () => Math.abs((await rects())[1][2] / (await rects())[1][3] - 4) < 0.01);
+  await typeInto(await find(css('[data-testid="panel-row-1"] input')), '400');
+  await typeInto((await app.session.findElements(css('[data-testid="panel-row-1"] input')))[1], '400');
   await waitFor('square rectangles again', async () => (await rects()).every((r) => Math.abs(r[2] / r[3] - 1) < 0.01));
 });
 
