@@ -169,3 +169,32 @@ describe('Ctrl+D, which GTK hands to the menu item "clear_all"', () => {
     }
   });
 });
+
+describe('opening one file from the toolbar or the recent files', () => {
+  it('adds it through the strip and shows it; a file already in the strip only becomes active', async () => {
+    const { openInStrip } = await import('./files');
+    const strip = useFilmstripStore.getState();
+    const calls: string[] = [];
+    const entry = (id: string, path: string) => ({ id, path }) as never;
+    useFilmstripStore.setState({
+      images: [entry('a', '/p/a.jpg')],
+      activeImageId: 'a',
+      setActiveImage: (id: string) => {
+        calls.push(`active ${id}`);
+        useFilmstripStore.setState({ activeImageId: id });
+      },
+      addImages: async (paths: string[]) => {
+        calls.push(`add ${paths.join(',')}`);
+        useFilmstripStore.setState((s) => ({ images: [...s.images, entry('b', paths[0])] }));
+      },
+    });
+    try {
+      await openInStrip('/p/b.jpg');
+      await openInStrip('/p/a.jpg');
+      await openInStrip('/p/a.jpg');
+      expect(calls).toEqual(['add /p/b.jpg', 'active b', 'active a']);
+    } finally {
+      useFilmstripStore.setState(strip, true);
+    }
+  });
+});
