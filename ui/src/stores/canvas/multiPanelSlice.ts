@@ -75,8 +75,13 @@ const previewsInFlight = new Set<string>();
 let arrangement: Promise<void> = Promise.resolve();
 
 /** Resolves once the newest arrangement request has answered (the export waits for it). */
-export function arrangementSettled(): Promise<void> {
-  return arrangement;
+export async function arrangementSettled(): Promise<void> {
+  let current: Promise<void>;
+  // A request started while waiting is waited for too.
+  do {
+    current = arrangement;
+    await current;
+  } while (current !== arrangement);
 }
 
 function pushUndo(label: string): void {
