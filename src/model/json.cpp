@@ -348,11 +348,14 @@ std::string Num::describe() const { return detail::describe(to_value()); }
 
 std::string TextDe::message(const DeFail& f) const {
     size_t pos = f.pos < 0 ? i_ : std::min(static_cast<size_t>(f.pos), s_.size());
-    size_t line = 1, col = 0;
-    for (size_t k = 0; k < pos; ++k) {
+    // The offending byte is the one before `pos` (the first byte of an empty text): its line and
+    // column, both counted from 1. A newline belongs to the line it ends.
+    const size_t at = pos == 0 ? 0 : pos - 1;
+    size_t line = 1, col = 1;
+    for (size_t k = 0; k < at; ++k) {
         if (s_[k] == '\n') {
             ++line;
-            col = 0;
+            col = 1;
         } else {
             ++col;
         }
@@ -554,8 +557,8 @@ void TextDe::peek_invalid_type(std::string_view expected) {
         case 't': ++i_; ident("rue"); found = "boolean `true`"; break;
         case 'f': ++i_; ident("alse"); found = "boolean `false`"; break;
         case '"': ++i_; found = "string " + debug_quote(parse_str()); break;
-        case '[': found = "sequence"; break;
-        case '{': found = "map"; break;
+        case '[': ++i_; found = "sequence"; break;  // the bracket is the offending character
+        case '{': ++i_; found = "map"; break;
         default:
             if (c == '-' || (c >= '0' && c <= '9')) {
                 found = number().describe();

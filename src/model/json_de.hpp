@@ -20,7 +20,7 @@ namespace vrl::json::detail {
 
 struct DeFail {
     std::string msg;
-    std::ptrdiff_t pos = -1;  // byte index; line/column are those of the byte before it
+    std::ptrdiff_t pos = -1;  // byte index; line/column (1-based) are those of the byte before it
 };
 
 [[noreturn]] inline void fail(std::string m) { throw DeFail{std::move(m), -1}; }

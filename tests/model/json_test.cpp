@@ -58,7 +58,7 @@ TEST(Json, SyntaxFailuresNameTheirPlace) {
         const char* error;
     };
     const Case cases[] = {
-        {"", "EOF while parsing a value at line 1 column 0"},
+        {"", "EOF while parsing a value at line 1 column 1"},
         {"   ", "EOF while parsing a value at line 1 column 3"},
         {"{", "EOF while parsing an object at line 1 column 1"},
         {"[1", "EOF while parsing a list at line 1 column 2"},
@@ -84,7 +84,7 @@ TEST(Json, SyntaxFailuresNameTheirPlace) {
         {"\"\\u12g4\"", "invalid escape at line 1 column 6"},
         {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
         {"\"\\ud800x\"", "unexpected end of hex escape at line 1 column 8"},
-        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
         {"[1] x", "trailing characters at line 1 column 5"},
         {"{}\n\n  }", "trailing characters at line 3 column 3"},

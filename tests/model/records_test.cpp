@@ -193,8 +193,8 @@ TEST(Canvas, TextPositionsPointAtTheFault) {
         {"{\n  \"widthMm\": 1\n}", "missing field `heightMm` at line 3 column 1"},
         // a value of the wrong type: its last character
         {"{\n  \"widthMm\": \"x\"}", "invalid type: string \"x\", expected f64 at line 2 column 16"},
-        // a container of the wrong type: just before it
-        {"{\"widthMm\": [1]}", "invalid type: sequence, expected f64 at line 1 column 12"},
+        // a container of the wrong type: its opening bracket
+        {"{\"widthMm\": [1]}", "invalid type: sequence, expected f64 at line 1 column 13"},
         // the failing variant of a nested tagged choice: where the enclosing object was left
         {R"({"wrapMethod":{"type":"solidColor"},"widthMm":1})", "missing field `color` at line 1 column 35"},
         {R"({"wrapMethod":{"type":"Mirror"}})", "unknown variant `Mirror`, expected one of `mirror`, `solidColor`, "
@@ -206,6 +206,13 @@ TEST(Canvas, TextPositionsPointAtTheFault) {
         {"[600,400,25,3,25,{\"type\":\"mirror\"},300,]", "trailing comma at line 1 column 40"},
     };
     for (const auto& c : cases) EXPECT_EQ(from_json<CanvasConfig>(c.text).error(), c.error) << c.text;
+    // Columns count from 1 like lines: an object where a list belongs is at column 1, not 0.
+    EXPECT_EQ(from_json<std::vector<CollageTemplate>>("{}").error(),
+              "invalid type: map, expected a sequence at line 1 column 1");
+    EXPECT_EQ(from_json<CanvasConfig>("\n[]").error(),
+              "invalid length 0, expected struct CanvasConfig with 7 elements at line 2 column 2");
+    EXPECT_EQ(from_json<CanvasConfig>("\n  []").error(),
+              "invalid length 0, expected struct CanvasConfig with 7 elements at line 2 column 4");
     // White space after the record is fine.
     EXPECT_TRUE(from_json<CanvasConfig>(std::string(kCanvas) + " \n\t\r\n"));
 }
