@@ -259,6 +259,7 @@ test('the arrow keys step through the panel previews, but not from a field', { t
     const src = await pictureSrc();
     return src && src !== first ? src : null;
   }, 30000);
+  await shot('panel-preview-2-de');
   // In a number field the arrows belong to the field.
   const width = await find(css('[data-testid="panel-row-0"] input'));
   await width.click();
