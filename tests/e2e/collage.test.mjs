@@ -374,6 +374,36 @@ test('the collage exported as TIFF: pixel size, resolution and the red ground re
   }
 });
 
+test('a strip image dropped on the bare canvas becomes the background, adjusted after a double-click', { timeout: 60000 }, async () => {
+  const c = await face();
+  const f = await frames();
+  const R = c.px / c.W;
+  // The top-right corner of the face holds no frame after the steps above.
+  const spot = { x: c.left + c.px - 15, y: c.top + 15 };
+  assert.ok(!f.some((fr) => (spot.x - c.left) / R >= fr.x && (spot.x - c.left) / R <= fr.x + fr.w && (spot.y - c.top) / R <= fr.y + fr.h));
+  const tile = (await app.session.findElements(css('[data-testid=filmstrip-item] .vrl-filmstrip-tile')))[2];
+  await app.session.actions({ async: true })
+    .move({ origin: tile }).press()
+    .move({ origin: tile, x: 10, y: -10, duration: 30 })
+    .move({ origin: 'viewport', x: Math.round(spot.x), y: Math.round(spot.y), duration: 60 })
+    .release().perform();
+  const layer = () => js(`return [...document.querySelectorAll('[data-testid=collage-canvas] > div')]
+    .map((d) => d.style.backgroundImage).find((b) => b && b.startsWith('url(')) ?? null`);
+  await waitFor('a background picture', layer);
+  // On the bare ground: a double-click on an empty frame would ask for a file instead.
+  await app.session.actions({ async: true }).move({ origin: 'viewport', x: Math.round(spot.x), y: Math.round(spot.y) }).doubleClick().perform();
+  const bar = await find('.vrl-collage-bgbar');
+  const id = await mainWindowId();
+  const menuBar = await js('return window.outerHeight - window.innerHeight');
+  await run('xdotool', ['mousemove', '--window', id, String(Math.round(spot.x - 100)), String(Math.round(spot.y + 100 + menuBar))]);
+  await run('xdotool', ['click', '4']);
+  await waitFor('the background zoomed', async () =>
+    (await js(`return [...document.querySelectorAll('[data-testid=collage-canvas] > div')].find((d) => d.style.backgroundImage)?.style.width`)) === '110%');
+  await shot('background-adjust');
+  await (await bar.findElement(css('button.is-done'))).click();
+  await waitFor('the bar gone', async () => (await app.session.findElements(css('.vrl-collage-bgbar'))).length === 0);
+});
+
 test('outside the collage Ctrl+A and Ctrl+D keep their menu meaning', { timeout: 60000 }, async () => {
   await pressKeys(['ctrl+1']);
   await waitFor('the editor gone', async () => (await app.session.findElements(css('[data-testid=collage-editor]'))).length === 0);

@@ -85,6 +85,7 @@ function EditorView() {
   const [hoverId, setHoverId] = useState<string | null>(null);
   const [menu, setMenu] = useState<MenuAt | null>(null);
   const drag = useRef<Drag | null>(null);
+  const [grabbing, setGrabbing] = useState(false);
   const wheelAcc = useRef(0);
 
   useLayoutEffect(() => {
@@ -116,6 +117,7 @@ function EditorView() {
   // Window-wide mouse tracking while a drag runs; ends at the release anywhere.
   const startDrag = (d: Drag) => {
     drag.current = d;
+    setGrabbing(d.mode === 'background');
     const move = (e: MouseEvent) => onDragMove(e);
     const up = (e: MouseEvent) => {
       window.removeEventListener('mousemove', move);
@@ -189,6 +191,7 @@ function EditorView() {
   const onDragEnd = (e: MouseEvent) => {
     const d = drag.current;
     drag.current = null;
+    setGrabbing(false);
     setGuides({ v: [], h: [] });
     if (d?.mode !== 'marquee') return;
     setMarquee(null);
@@ -384,7 +387,7 @@ function EditorView() {
             data-width-mm={W}
             data-height-mm={H}
             data-padding-mm={padding}
-            style={{ background: backgroundColor, cursor: editingBg ? (drag.current?.mode === 'background' ? 'grabbing' : 'grab') : undefined }}
+            style={{ background: backgroundColor, cursor: editingBg ? (grabbing ? 'grabbing' : 'grab') : undefined }}
             onContextMenu={(e) => {
               e.preventDefault();
               setMenu({ x: e.clientX, y: e.clientY, frameId: null });
