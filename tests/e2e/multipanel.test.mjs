@@ -233,7 +233,7 @@ test('a panel width typed below 100 mm becomes 100 mm; the rectangle menu turns 
   await waitFor('square rectangles again', async () => (await rects()).every((r) => Math.abs(r[2] / r[3] - 1) < 0.01));
 });
 
-test('rectangle 2 dragged and released moves; Ctrl+Z through the X server puts it back', { timeout: 30000 }, async () => {
+test('rectangle 2 dragged and released moves, a handle resizes its panel; Ctrl+Z through the X server undoes each', { timeout: 30000 }, async () => {
   const before = (await rects())[1];
   const el = await find(testId('panel-rect-1'));
   await app.session.actions({ async: true }).move({ origin: el }).press().move({ origin: 'pointer', x: -25, y: -30, duration: 250 }).release().perform();
@@ -247,6 +247,21 @@ test('rectangle 2 dragged and released moves; Ctrl+Z through the X server puts i
   await sleep(500);
   await pressKeys(['ctrl+z']);
   await waitFor('the rectangle back', async () => JSON.stringify((await rects())[1]) === JSON.stringify(before));
+
+  // The active rectangle's east handle narrows its panel; the set is arranged for the new size.
+  const handle = await find(css('[data-testid="panel-rect-1"] [data-testid="panel-handle-e"]'));
+  await app.session.actions({ async: true }).move({ origin: handle }).press().move({ origin: 'pointer', x: -40, y: 0, duration: 200 }).release().perform();
+  const narrowed = await waitFor('a narrower second panel', async () => {
+    const [, second] = await panelSizes();
+    return second[0] < 400 && second[1] === 400 ? second : null;
+  });
+  await waitFor('its rectangle arranged to match', async () => {
+    const r = (await rects())[1];
+    return Math.abs(r[2] / r[3] - narrowed[0] / narrowed[1]) < 0.01;
+  });
+  await sleep(500);
+  await pressKeys(['ctrl+z']);
+  await waitFor('the size back', async () => JSON.stringify((await panelSizes())[1]) === '[400,400]');
 });
 
 test('the arrow keys step through the panel previews, but not from a field', { timeout: 60000 }, async () => {
