@@ -47,10 +47,18 @@ std::vector<JSCValue*> array_arg(JSCValue* obj, const char* key) {
     return out;
 }
 
+// The extensions each offered filter stands for, in the page's order ("*" left out).
+struct FilterExtensions {
+    GtkFileFilter* filter;
+    std::vector<std::string> extensions;
+};
+
 // GTK 3 glob patterns are case-sensitive: each extension is offered in both cases.
-void add_filters(GtkFileChooser* chooser, JSCValue* args) {
+std::vector<FilterExtensions> add_filters(GtkFileChooser* chooser, JSCValue* args) {
+    std::vector<FilterExtensions> added;
     for (JSCValue* f : array_arg(args, "filters")) {
         GtkFileFilter* filter = gtk_file_filter_new();
+        added.push_back({filter, {}});
         const std::string name = for_display(string_arg(f, "name"));
         gtk_file_filter_set_name(filter, name.empty() ? nullptr : name.c_str());
         for (JSCValue* e : array_arg(f, "extensions")) {
@@ -59,6 +67,7 @@ void add_filters(GtkFileChooser* chooser, JSCValue* args) {
             if (ext == "*") {
                 gtk_file_filter_add_pattern(filter, "*");
             } else if (!ext.empty() && ext.find('\0') == std::string::npos) {
+                added.back().extensions.push_back(ext);
                 for (gchar* cased : {g_ascii_strdown(ext.c_str(), -1), g_ascii_strup(ext.c_str(), -1)}) {
                     gtk_file_filter_add_pattern(filter, (std::string("*.") + cased).c_str());
                     g_free(cased);
@@ -69,6 +78,7 @@ void add_filters(GtkFileChooser* chooser, JSCValue* args) {
         gtk_file_chooser_add_filter(chooser, filter);  // takes the floating filter
         g_object_unref(f);
     }
+    return added;
 }
 
 struct ChooserCall {
@@ -110,7 +120,7 @@ void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
         nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dlg), multiple);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
-    if (!directory) add_filters(GTK_FILE_CHOOSER(dlg), args);
+    if (!directory) (void)add_filters(GTK_FILE_CHOOSER(dlg), args);
     const std::string start = string_arg(args, "defaultPath");
     if (!start.empty() && start.find('\0') == std::string::npos) {  // a name with a NUL names no file
         std::error_code ec;
@@ -120,13 +130,72 @@ void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
     show_chooser(dlg, std::move(reply), multiple);
 }
 
+struct SaveCall {
+    PluginReply reply;
+    std::vector<FilterExtensions> filters;
+    GtkWindow* parent;
+    bool german;
+};
+
+// The chosen name with the chosen filter's first extension appended when it has none of the
+// filter's extensions ("foo" becomes "foo.tiff", "foo.TIF" stays).
+std::string with_filter_extension(const std::string& path, const SaveCall& call, GtkFileFilter* chosen) {
+    const FilterExtensions* f = nullptr;
+    for (const auto& candidate : call.filters)
+        if (candidate.filter == chosen) f = &candidate;
+    if (!f && call.filters.size() == 1) f = &call.filters.front();
+    if (!f || f->extensions.empty()) return path;
+    const std::string name = std::filesystem::path(path).filename().string();
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        const std::string ext = name.substr(dot + 1);
+        for (const auto& e : f->extensions)
+            if (g_ascii_strcasecmp(e.c_str(), ext.c_str()) == 0) return path;
+    }
+    return path + "." + f->extensions.front();
+}
+
+// GTK asked about replacing the typed name only: a file under the completed name is asked about here.
+// The question follows the menu's language, as the page's own texts do.
+bool confirm_replace(GtkWindow* parent, const std::string& path, bool german) {
+    const std::string name = utf8::lossy(std::filesystem::path(path).filename().string());
+    GtkWidget* dlg = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL,
+                                            german ? "Eine Datei namens \u201E%s\u201C existiert bereits. Ersetzen?"
+                                                   : "A file named \u201C%s\u201D already exists. Replace it?",
+                                            name.c_str());
+    gtk_window_set_title(GTK_WINDOW(dlg), "Vorlumen");
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
+    const gint answer = gtk_dialog_run(GTK_DIALOG(dlg));
+    gtk_widget_destroy(dlg);
+    return answer == GTK_RESPONSE_OK;
+}
+
+void on_save_response(GtkNativeDialog* dlg, gint response, gpointer data) {
+    auto* call = static_cast<SaveCall*>(data);
+    std::string body = "null";
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
+            const std::string typed = chosen;
+            g_free(chosen);
+            const std::string path = with_filter_extension(typed, *call, gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dlg)));
+            std::error_code ec;
+            const bool replaces_unasked = path != typed && std::filesystem::exists(path, ec);
+            if (!replaces_unasked || confirm_replace(call->parent, path, call->german)) body = json::quote(utf8::lossy(path));
+        }
+    }
+    call->reply(true, body);
+    delete call;
+    g_object_unref(dlg);
+}
+
 void save_dialog(Shell& s, JSCValue* args, PluginReply reply) {
     const std::string title = for_display(string_arg(args, "title", "Speichern"));
     GtkFileChooserNative* dlg =
         gtk_file_chooser_native_new(title.c_str(), s.window, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dlg), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dlg), TRUE);
-    add_filters(GTK_FILE_CHOOSER(dlg), args);
+    std::vector<FilterExtensions> filters = add_filters(GTK_FILE_CHOOSER(dlg), args);
     const std::string def = string_arg(args, "defaultPath");
     if (!def.empty() && def.find('\0') == std::string::npos) {
         std::filesystem::path p(def);
@@ -139,7 +208,15 @@ void save_dialog(Shell& s, JSCValue* args, PluginReply reply) {
             gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dlg), p.filename().c_str());
         }
     }
-    show_chooser(dlg, std::move(reply), false);
+    bool german = true;
+    if (s.ctx.app_lang) {
+        std::lock_guard lock(s.ctx.app_lang->mutex);
+        german = s.ctx.app_lang->lang != "en";
+    }
+    auto* call = new SaveCall{std::move(reply), std::move(filters), s.window, german};
+    g_signal_connect(dlg, "response", G_CALLBACK(on_save_response), call);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dlg), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dlg));
 }
 
 struct MessageCall {
