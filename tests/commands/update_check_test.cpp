@@ -327,3 +327,19 @@ TEST(UpdateCheckLoopback, OnlyTrustedHttpsIsFetched) {
     ASSERT_FALSE(r);
     EXPECT_TRUE(starts_with(r.error(), "Network error: ")) << r.error();
 }
+
+// Tests run a local feed with a certificate of their own through VRL_UPDATE_CA_FILE; it widens
+// whom https trusts and nothing else.
+TEST(UpdateCheckLoopback, EnvironmentCertificateIsTrustedAndHttpStaysRefused) {
+    TestCert cert;
+    setenv("VRL_UPDATE_CA_FILE", cert.cert_path.c_str(), 1);
+    {
+        TlsServer server(cert, Behaviour::Answer, http_response("200 OK", kFeed));
+        auto r = check_for_updates({server.url(), 2000, 5000, 1 << 20, ""});
+        EXPECT_TRUE(r) << r.error();
+    }
+    auto plain = check_for_updates({"http://127.0.0.1:9/version.json", 500, 1000, 1 << 20, ""});
+    unsetenv("VRL_UPDATE_CA_FILE");
+    ASSERT_FALSE(plain);
+    EXPECT_TRUE(starts_with(plain.error(), "Network error: ")) << plain.error();
+}
