@@ -96,8 +96,8 @@ uint64_t batch_job_memory_estimate(const std::string& input_path, const model::C
     return source + cropped + 3 * sheet;
 }
 
-Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<lib::ExportControl>& control,
-                              const lib::AppContext& ctx, const store::CalibrationFactors& factors,
+Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,
+                              const CommandContext& ctx, const store::CalibrationFactors& factors,
                               const BatchRunOptions& options) {
     BatchResult result;
     result.total = static_cast<uint32_t>(args.jobs.size());
@@ -188,7 +188,7 @@ Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<lib::
     return result;
 }
 
-Result<std::string> batch_process_worker(const BatchArgs& args, const lib::AppContext& ctx) {
+Result<std::string> batch_process_worker(const BatchArgs& args, const CommandContext& ctx) {
     const store::CalibrationFactors factors = store::active_calibration_factors();
     BatchRunOptions options;
     options.threads = batch_pool_size();

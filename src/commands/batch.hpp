@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/export.hpp"
-#include "lib/app_context.hpp"
+#include "commands/command_context.hpp"
 #include "model/records.hpp"
 #include "model/result.hpp"
 #include "store/calibration.hpp"
@@ -67,12 +67,12 @@ struct BatchRunOptions {
 };
 
 // Builds the pool and runs every job; the error is "Thread pool init failed: {}".
-Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<lib::ExportControl>& control,
-                              const lib::AppContext& ctx, const store::CalibrationFactors& factors,
+Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,
+                              const CommandContext& ctx, const store::CalibrationFactors& factors,
                               const BatchRunOptions& options);
 
 // The worker of batch_process: calibration once, a pool of batch_pool_size() threads, a memory
 // budget from what the system has available; the reply JSON or the error text.
-Result<std::string> batch_process_worker(const BatchArgs& args, const lib::AppContext& ctx);
+Result<std::string> batch_process_worker(const BatchArgs& args, const CommandContext& ctx);
 
 }  // namespace vrl::commands

@@ -15,7 +15,7 @@ std::string export_progress_json(uint32_t step, std::string_view label) {
     return json::to_compact(v);
 }
 
-Result<std::string> export_canvas_worker(const ExportCanvasArgs& args, const lib::AppContext& ctx) {
+Result<std::string> export_canvas_worker(const ExportCanvasArgs& args, const CommandContext& ctx) {
     auto progress = [&ctx](uint32_t step, std::string_view label) {
         ctx.emit_event("export-progress", export_progress_json(step, label));
     };

@@ -7,7 +7,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include "lib/app_info.hpp"
+#include "model/app_facts.hpp"
 #include "model/json.hpp"
 #include "model/numeric.hpp"
 
@@ -194,11 +194,11 @@ std::string update_result_json(const VersionManifest& m, std::string_view platfo
         if (key == platform_key) entry = &info;
     // Only an https download is offered.
     if (entry && entry->url.rfind("https://", 0) != 0) entry = nullptr;
-    const bool available = update_available(m.version, m.build, lib::kAppVersion, lib::kBuildNumber);
+    const bool available = update_available(m.version, m.build, model::kAppVersion, model::kBuildNumber);
     return fmt::format(
         "{{\"updateAvailable\":{},\"latestVersion\":{},\"latestBuild\":{},\"currentVersion\":{},\"currentBuild\":{},"
         "\"downloadUrl\":{},\"releaseNotes\":{},\"releaseDate\":{},\"fileSize\":{}}}",
-        available ? "true" : "false", json::quote(m.version), m.build, json::quote(lib::kAppVersion), lib::kBuildNumber,
+        available ? "true" : "false", json::quote(m.version), m.build, json::quote(model::kAppVersion), model::kBuildNumber,
         entry ? json::quote(entry->url) : "null", m.notes ? json::quote(*m.notes) : "null", json::quote(m.date),
         entry ? fmt::format("{}", entry->size) : "null");
 }

@@ -1,6 +1,5 @@
 #pragma once
 // Managed state and the means a command has to reach the application, free of GTK.
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -8,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_context.hpp"
+
 namespace vrl::lib {
 
-// Events go to the page in the order emitted; may be called from any thread.
-using EventSink = std::function<void(const std::string& name, const std::string& payload_json)>;
-
-// One shared cancel flag for exports and batches.
-struct ExportControl {
-    std::atomic<bool> cancelled{false};
-};
+// The command bodies' part of the context (the cancel flag and the event sink) is theirs.
+using commands::EventSink;
+using commands::ExportControl;
 
 // The menu language, "de" at start.
 struct AppLang {
@@ -36,16 +33,12 @@ struct ShellHooks {
     std::function<void(const std::string& lang)> set_menu_language;
 };
 
-struct AppContext {
-    std::shared_ptr<ExportControl> export_control;  // null until registered at start-up
+// export_control, emit and emit_event come from the command bodies' context; a command hands
+// its body the AppContext itself, which is one.
+struct AppContext : commands::CommandContext {
     std::shared_ptr<AppLang> app_lang;
     std::shared_ptr<OpenFilesState> open_files;
-    EventSink emit;  // may be empty: events are then dropped
     ShellHooks hooks;
-
-    void emit_event(const std::string& name, const std::string& payload_json) const {
-        if (emit) emit(name, payload_json);  // a failed emission is ignored by the sender
-    }
 };
 
 // The context of a running program: the three pieces of managed state with their start values.

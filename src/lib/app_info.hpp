@@ -1,13 +1,13 @@
 #pragma once
-// The program's fixed identity, answered by get_app_info and shown in the About dialog.
-#include <cstdint>
-#include <string_view>
+// The program's fixed identity, under the names src/lib and the shell use; the facts themselves
+// live in model/app_facts.hpp, below the command bodies that need them too.
+#include "model/app_facts.hpp"
 
 namespace vrl::lib {
 
-inline constexpr std::string_view kProductName = "Vorlumen";
-inline constexpr std::string_view kAppVersion = "26.0.7";
-inline constexpr uint32_t kBuildNumber = 559;
-inline constexpr std::string_view kBuildDate = "2026-12-17";
+using model::kAppVersion;
+using model::kBuildDate;
+using model::kBuildNumber;
+using model::kProductName;
 
 }  // namespace vrl::lib
