@@ -37,50 +37,50 @@ function SidebarColumn({ appMode }: { appMode: AppMode }) {
   // Keys keep each section's open state tied to the section, not to its place in the list.
   return (
     <SectionsSettled.Provider value={settled}>
-    <aside className="vrl-sidebar" data-testid="sidebar">
-      <div className="vrl-sidebar-list vrl-scrollbar">
-        {info && (
-          <SidebarSection key="imageInfo" title={t('sidebar.imageInfo')}>
-            <ImageInfoPanel info={info} />
+      <aside className="vrl-sidebar" data-testid="sidebar">
+        <div className="vrl-sidebar-list vrl-scrollbar">
+          {info && (
+            <SidebarSection key="imageInfo" title={t('sidebar.imageInfo')}>
+              <ImageInfoPanel info={info} />
+            </SidebarSection>
+          )}
+          <SidebarSection key="presets" title={t('sidebar.presets')} defaultOpen>
+            <PresetsPanel />
           </SidebarSection>
-        )}
-        <SidebarSection key="presets" title={t('sidebar.presets')} defaultOpen>
-          <PresetsPanel />
-        </SidebarSection>
-        {appMode === 'multipanel' && (
-          <SidebarSection key="multipanel" title={t('multipanel.title')} defaultOpen>
-            <MultiPanelPanel />
+          {appMode === 'multipanel' && (
+            <SidebarSection key="multipanel" title={t('multipanel.title')} defaultOpen>
+              <MultiPanelPanel />
+            </SidebarSection>
+          )}
+          {appMode === 'multipanel' && <SidebarSection key="triptych" title={t('triptych.title')}><TriptychPanel /></SidebarSection>}
+          <SidebarSection key="canvasSize" title={t('sidebar.canvasSize')} defaultOpen>
+            <CanvasSizePanel />
           </SidebarSection>
-        )}
-        {appMode === 'multipanel' && <SidebarSection key="triptych" title={t('triptych.title')}><TriptychPanel /></SidebarSection>}
-        <SidebarSection key="canvasSize" title={t('sidebar.canvasSize')} defaultOpen>
-          <CanvasSizePanel />
-        </SidebarSection>
-        {appMode === 'collage' && (
-          <SidebarSection key="collage" title={t('collage.title')} defaultOpen>
-            <CollagePanel />
+          {appMode === 'collage' && (
+            <SidebarSection key="collage" title={t('collage.title')} defaultOpen>
+              <CollagePanel />
+            </SidebarSection>
+          )}
+          <SidebarSection key="quality" title={t('sidebar.quality')} defaultOpen>
+            <QualityPanel />
           </SidebarSection>
-        )}
-        <SidebarSection key="quality" title={t('sidebar.quality')} defaultOpen>
-          <QualityPanel />
-        </SidebarSection>
-        <SidebarSection key="wrap" title={t('sidebar.wrap')} defaultOpen>
-          <WrapPanel />
-        </SidebarSection>
-        <SidebarSection key="markers" title={t('sidebar.markers')}>
-          <MarkersPanel />
-        </SidebarSection>
-        <SidebarSection key="edgeLabels" title={t('sidebar.edgeLabels')}>
-          <EdgeLabelsPanel />
-        </SidebarSection>
-        <SidebarSection key="backside" title={t('backside.title')}>
-          <BacksideLogoPanel />
-        </SidebarSection>
-      </div>
-      <div className="vrl-sidebar-export">
-        <ExportPanel />
-      </div>
-    </aside>
+          <SidebarSection key="wrap" title={t('sidebar.wrap')} defaultOpen>
+            <WrapPanel />
+          </SidebarSection>
+          <SidebarSection key="markers" title={t('sidebar.markers')}>
+            <MarkersPanel />
+          </SidebarSection>
+          <SidebarSection key="edgeLabels" title={t('sidebar.edgeLabels')}>
+            <EdgeLabelsPanel />
+          </SidebarSection>
+          <SidebarSection key="backside" title={t('backside.title')}>
+            <BacksideLogoPanel />
+          </SidebarSection>
+        </div>
+        <div className="vrl-sidebar-export">
+          <ExportPanel />
+        </div>
+      </aside>
     </SectionsSettled.Provider>
   );
 }
