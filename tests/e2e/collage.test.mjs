@@ -404,6 +404,28 @@ test('a strip image dropped on the bare canvas becomes the background, adjusted 
   await waitFor('the bar gone', async () => (await app.session.findElements(css('.vrl-collage-bgbar'))).length === 0);
 });
 
+test('the menu keys show the grid and switch edge snapping off; moves then land on the grid; both are saved', { timeout: 60000 }, async () => {
+  const settings = () => JSON.parse(readFileSync(path.join(dataDir(), 'settings.json'), 'utf8'));
+  await pressKeys(['ctrl+r']);
+  await find('[data-testid=collage-grid]');
+  await pressKeys(['ctrl+u']);
+  await waitFor('grid on and edge snapping off in the settings file', async () => {
+    const st = settings();
+    return st.gridEnabled === true && st.snapToEdges === false ? st : null;
+  });
+  const g = settings().gridSizeMm;
+  const { W, px } = await face();
+  const R = px / W;
+  // The topmost frame (drawn last): nothing covers its centre.
+  const f = (await frames()).at(-1);
+  const start = await centre(await frameEl(f.id));
+  await dragAt(start, { x: start.x + 7.3 * R, y: start.y + 3.1 * R }, { steps: 4 });
+  const moved = (await frames()).find((x) => x.id === f.id);
+  for (const v of [moved.x, moved.y]) assert.ok(Math.abs(v / g - Math.round(v / g)) < 1e-9, `${v} on a ${g} mm grid`);
+  assert.notDeepEqual([moved.x, moved.y], [f.x, f.y]);
+  await shot('editor-grid');
+});
+
 test('outside the collage Ctrl+A and Ctrl+D keep their menu meaning', { timeout: 60000 }, async () => {
   await pressKeys(['ctrl+1']);
   await waitFor('the editor gone', async () => (await app.session.findElements(css('[data-testid=collage-editor]'))).length === 0);
