@@ -204,7 +204,16 @@ test('a width typed beyond its range is clamped, stored after a second and shown
     await waitFor('undone to 600', async () => (await fieldValue(app)) === '600', 5000);
     await pressKeys(['ctrl+shift+z']);
     await waitFor('redone to 10000', async () => (await fieldValue(app)) === '10000', 5000);
+    // Ctrl+Z while typing in the field: the menu takes the key, the field's own undo answers it.
+    const field = await widthField(app);
+    await field.click();
+    await js(app, 'arguments[0].select()', field);
+    await field.sendKeys('777');
+    await pressKeys(['ctrl+z']);
+    await waitFor('the typing undone', async () => (await fieldValue(app)) === '10000', 5000);
+    await js(app, 'arguments[0].blur()', field);
     await sleep(1500);
+    assert.equal(await fieldValue(app), '10000', 'the page undo did not run as well');
     assert.equal((await storedSettings(app)).canvasConfig.widthMm, 10000);
     const reuse = app;
     await stop(app);
