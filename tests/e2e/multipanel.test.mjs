@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId, record, waitForEvents } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
 const shots = path.join(artifactsDir, 'multipanel');
@@ -304,9 +304,13 @@ test('the assembly view shows the set as it hangs', { timeout: 60000 }, async ()
 test('"Export all panels" writes one file per panel with its own size and resolution', { timeout: 120000 }, async () => {
   const folder = path.join(app.runDir, 'panels-button');
   mkdirSync(folder, { recursive: true });
+  await record(app, 'multi-panel-export-progress');
   await click(testId('export-multipanel'));
   await chooseFolder('Zielordner wählen', folder);
   await find(testId('multipanel-export-result'));
+  const progress = await waitForEvents(app, 'multi-panel-export-progress', 2);
+  assert.deepEqual(progress.map((p) => p.panel).sort(), [1, 2]);
+  assert.ok(progress.every((p) => p.total === 2));
   assert.match(await (await find(testId('multipanel-export-result'))).getText(), /2 Panels exportiert/);
   assert.equal(await checkPanelFiles(folder), 2);
 });
