@@ -42,7 +42,7 @@ const find = (sel) => waitFor(`element ${sel}`, async () => (await app.session.f
 /** The frames as the editor shows them, in list order, in millimetres. */
 const frames = () =>
   js(`return [...document.querySelectorAll('[data-testid=collage-frame]')].map((e) => ({
-    id: e.dataset.frameId, x: +e.dataset.x, y: +e.dataset.y, w: +e.dataset.w, h: +e.dataset.h,
+    id: e.dataset.frameId, x: +e.dataset.x, y: +e.dataset.y, w: +e.dataset.w, h: +e.dataset.h, rotation: +e.dataset.rotation,
     imageId: e.dataset.imageId, active: e.dataset.active === 'true', selected: e.dataset.selected === 'true' }));`);
 const face = () =>
   js(`const c = document.querySelector('[data-testid=collage-canvas]');
@@ -424,6 +424,34 @@ test('the menu keys show the grid and switch edge snapping off; moves then land 
   for (const v of [moved.x, moved.y]) assert.ok(Math.abs(v / g - Math.round(v / g)) < 1e-9, `${v} on a ${g} mm grid`);
   assert.notDeepEqual([moved.x, moved.y], [f.x, f.y]);
   await shot('editor-grid');
+});
+
+test('a rotation handle turns the active frame, in 15° steps with Shift', { timeout: 60000 }, async () => {
+  const f = (await frames()).at(-1);
+  assert.equal(f.active, true);
+  const c = await centre(await frameEl(f.id));
+  const handle = await centre((await app.session.findElements(css('[data-handle=rotate]')))[1]);
+  // Round the centre from the north-east handle towards the east, Shift held through the X server.
+  const id = await mainWindowId();
+  const menuBar = await js('return window.outerHeight - window.innerHeight');
+  const r = Math.hypot(handle.x - c.x, handle.y - c.y);
+  const a0 = Math.atan2(handle.y - c.y, handle.x - c.x);
+  const at = (deg) => {
+    const a = a0 + (deg * Math.PI) / 180;
+    return ['mousemove', '--window', id, String(Math.round(c.x + r * Math.cos(a))), String(Math.round(c.y + r * Math.sin(a) + menuBar))];
+  };
+  const xdo = (...args) => run('xdotool', args, { timeout: 5000 });
+  await xdo(...at(0));
+  await xdo('keydown', 'shift');
+  await xdo('mousedown', '1');
+  for (const deg of [10, 25, 40]) await xdo(...at(deg));
+  await xdo('mouseup', '1');
+  await xdo('keyup', 'shift');
+  const turned = (await frames()).find((x) => x.id === f.id);
+  assert.equal(turned.rotation % 15, 0);
+  assert.ok(turned.rotation >= 30 && turned.rotation <= 45, `rotation ${turned.rotation}`);
+  assert.deepEqual([turned.x, turned.y, turned.w, turned.h], [f.x, f.y, f.w, f.h]);
+  await shot('editor-rotated');
 });
 
 test('outside the collage Ctrl+A and Ctrl+D keep their menu meaning', { timeout: 60000 }, async () => {

@@ -90,6 +90,7 @@ export function FrameView({ frame, R, number, image, active, selected, hover, di
       data-y={frame.y}
       data-w={frame.widthMm}
       data-h={frame.heightMm}
+      data-rotation={frame.rotation}
       data-image-id={frame.imageId ?? ''}
       data-crop={frame.cropRect ? `${frame.cropRect.x},${frame.cropRect.y},${frame.cropRect.width},${frame.cropRect.height}` : ''}
       data-active={active}
