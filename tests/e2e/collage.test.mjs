@@ -454,6 +454,32 @@ test('a rotation handle turns the active frame, in 15° steps with Shift', { tim
   await shot('editor-rotated');
 });
 
+test('a double-click on an empty frame opens the file chooser; the chosen photograph joins the strip and fills the frame', { timeout: 90000 }, async () => {
+  const extra = testJpegs()[3];
+  assert.ok(extra && !photos.includes(extra), 'a fourth photograph');
+  const before = await frames();
+  await (await find('[data-testid=collage-panel] > button:last-child')).click();
+  const added = await waitFor('a new frame', async () => {
+    const now = await frames();
+    return now.length === before.length + 1 ? now.find((x) => !before.some((b) => b.id === x.id)) : null;
+  });
+  assert.deepEqual([added.x, added.y, added.w, added.h, added.imageId], [10, 10, 100, 100, '']);
+  // The new frame is on top: its centre is its own.
+  const at = await centre(await frameEl(added.id));
+  await app.session.actions({ async: true }).move({ origin: 'viewport', x: Math.round(at.x), y: Math.round(at.y) }).doubleClick().perform();
+  const chooser = await windowId('(Öffnen|Open)');
+  await sleep(500);
+  await pressKeys(['ctrl+l'], chooser);
+  const typed = await run('xdotool', ['type', '--delay', '15', extra], { timeout: 20000 });
+  assert.equal(typed.code, 0, typed.stderr);
+  await sleep(300);
+  await pressKeys(['Return'], chooser);
+  const filled = await waitFor('the frame filled', async () => (await frames()).find((x) => x.id === added.id && x.imageId), 60000);
+  assert.equal(await stripCount(), 4);
+  assert.equal(await js(`return document.querySelector('[data-testid=filmstrip-item][data-path="${extra}"]') !== null`), true);
+  assert.ok(filled.imageId);
+});
+
 test('outside the collage Ctrl+A and Ctrl+D keep their menu meaning', { timeout: 60000 }, async () => {
   await pressKeys(['ctrl+1']);
   await waitFor('the editor gone', async () => (await app.session.findElements(css('[data-testid=collage-editor]'))).length === 0);
