@@ -14,9 +14,13 @@ const entry = path.join(prefix, 'share', 'applications', `${desktopId}.desktop`)
 let launched = null;
 
 after(async () => {
-  if (launched) await run('kill', [String(launched)]);
-  rmSync(prefix, { recursive: true, force: true });
-});
+  if (launched) {
+    await run('kill', [String(launched)]);
+    // It writes its settings and caches into the prefix while it goes: remove the prefix after.
+    for (let i = 0; i < 50 && existsSync(`/proc/${launched}`); i++) await sleep(100);
+  }
+  rmSync(prefix, { recursive: true, force: true, maxRetries: 3 });
+}, { timeout: 15000 });
 
 async function waitFor(what, fn, ms) {
   const until = Date.now() + ms;
@@ -28,12 +32,26 @@ async function waitFor(what, fn, ms) {
   }
 }
 
-// Distinct colours in the window: a few hundred for the empty frame, tens of thousands with photographs.
+// Distinct colours in the window (a few hundred for the empty frame, tens of thousands with a
+// photograph) and the photographs in the strip: the 96 px row above the status bar (1.75rem), cut
+// into 4 px columns. Text and borders give a column a few dozen colours, a thumbnail a hundred and
+// more; a run of such columns at least a tile's half wide is one photograph shown.
 async function coloursShown(id, file) {
   const shot = await run('import', ['-window', id, file], { timeout: 15000 });
-  if (shot.code !== 0) return 0;
-  const r = await run('convert', [file, '-format', '%k', 'info:'], { timeout: 15000 });
-  return Number(r.stdout.trim()) || 0;
+  if (shot.code !== 0) return { window: 0, tiles: 0 };
+  const r = await run('convert', [file, '-format', '%k %w %h', 'info:'], { timeout: 15000 });
+  const [all, w, h] = r.stdout.trim().split(' ').map(Number);
+  const cols = await run('convert', [file, '-crop', `${w}x90+0+${h - 121}`, '+repage', '-crop', '4x90', '+repage', '-format', '%k ', 'info:'], { timeout: 15000 });
+  let tiles = 0;
+  let width = 0;
+  for (const k of [...cols.stdout.trim().split(' ').map(Number), 0]) {
+    if (k >= 70) width++;
+    else {
+      if (width >= 8) tiles++;
+      width = 0;
+    }
+  }
+  return { window: all || 0, tiles };
 }
 
 test('installs the program, its entry, metadata and icons into a prefix', { timeout: 60000 }, async () => {
@@ -91,7 +109,13 @@ test('the desktop entry opens the installed program with the photographs in its 
   assert.match(props.stdout, /WM_CLASS\(STRING\) = "vorlumen", "Vorlumen"/);
   assert.doesNotMatch(props.stdout, /_NET_WM_ICON:\s+not found/);
 
-  // The strip and the source view paint the photographs once their thumbnails arrive.
+  // The source view paints the first photograph, the strip both thumbnails once they arrive.
   const shot = path.join(artifactsDir, 'install-open-with.png');
-  await waitFor('photographs painted', async () => (await coloursShown(id, shot)) > 20000, 30000);
+  let seen;
+  await waitFor('photographs painted', async () => {
+    seen = await coloursShown(id, shot);
+    return seen.window > 20000 && seen.tiles === photos.length;
+  }, 30000).catch((e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(seen)}`);
+  });
 });
