@@ -17,14 +17,11 @@ import {
 } from '../logic/collageGeometry';
 import { BUILTIN_TEMPLATES, framesFromTemplate, slotsFromFrames } from '../logic/collageTemplates';
 import type {
-  CanvasConfig,
   CollageConfig,
   CollageItem,
   CollageTemplate,
   CropRect,
-  EdgeLabelConfig,
   LogoProfile,
-  MarkerConfig,
 } from '../types/records';
 import { useCanvasStore } from './useCanvasStore';
 import { useFilmstripStore } from './useFilmstripStore';
@@ -70,7 +67,6 @@ export interface CollageState {
   assignImage: (id: string, imageId: string) => void;
   setItemCrop: (id: string, crop: CropRect) => void;
   setActiveItem: (id: string | null) => void;
-  toggleItemSelection: (id: string) => void;
   setSelection: (ids: string[], activeId: string | null) => void;
   selectAll: () => void;
   clearSelection: () => void;
@@ -113,26 +109,13 @@ export interface CollageState {
   buildCollageConfig: (withSourcePreviews: boolean) => CollageConfig;
 }
 
-// What this store reads of the canvas store; read loosely so a missing member never breaks a frame edit.
-interface CanvasBits {
-  config: CanvasConfig;
-  markerConfig?: MarkerConfig;
-  edgeLabelConfig?: EdgeLabelConfig;
-  selectedLogoProfile?: LogoProfile | null;
-  getActiveLogoProfile?: () => LogoProfile | null;
-  saveSettingsToDisk?: () => void;
-}
-const DEFAULT_FACE = { widthMm: 600, heightMm: 400 };
-export const canvasBits = () => useCanvasStore.getState() as unknown as CanvasBits;
-export const canvasFace = (): FaceSize => canvasBits().config ?? DEFAULT_FACE;
-export const activeLogo = (): LogoProfile | null => {
-  const c = canvasBits();
-  return c.getActiveLogoProfile ? c.getActiveLogoProfile() : (c.selectedLogoProfile ?? null);
-};
+const canvas = () => useCanvasStore.getState();
+const canvasFace = (): FaceSize => canvas().config;
+export const activeLogo = (): LogoProfile | null => canvas().getActiveLogoProfile();
 
 const newId = () => crypto.randomUUID();
 const pushUndo = (label: string) => useUndoStore.getState().pushUndo(label);
-const saveSettings = () => canvasBits().saveSettingsToDisk?.();
+const saveSettings = () => canvas().saveSettingsToDisk();
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 // Preview replies count only when they answer the newest request; a layout change starts a new one.
@@ -238,12 +221,6 @@ export const useCollageStore = create<CollageState>()((set, get) => {
         items: s.items.map((f) => (f.id === id ? { ...f, cropRect: { ...crop } } : f)),
       })),
     setActiveItem: (id) => set({ activeItemId: id }),
-    toggleItemSelection: (id) => {
-      const sel = new Set(get().selectedItemIds);
-      if (sel.has(id)) sel.delete(id);
-      else sel.add(id);
-      set({ selectedItemIds: sel });
-    },
     setSelection: (ids, activeId) => set({ selectedItemIds: new Set(ids), activeItemId: activeId }),
     selectAll: () => set({ selectedItemIds: new Set(get().items.map((f) => f.id)) }),
     clearSelection: () => set({ selectedItemIds: new Set(), activeItemId: null }),
@@ -395,14 +372,14 @@ export const useCollageStore = create<CollageState>()((set, get) => {
     refreshPreview: async () => {
       const request = ++previewRequest;
       const collageConfig = get().buildCollageConfig(true);
-      const c = canvasBits();
+      const c = canvas();
       set({ isPreviewLoading: true });
       try {
         const reply = await invoke('prepare_collage_preview', {
           collageConfig,
           canvasConfig: c.config,
-          markerConfig: c.markerConfig ?? null,
-          edgeLabelConfig: c.edgeLabelConfig ?? null,
+          markerConfig: c.markerConfig,
+          edgeLabelConfig: c.edgeLabelConfig,
           logoProfile: activeLogo(),
         });
         if (request === previewRequest) set({ collagePreviewUrl: reply.previewDataUrl, isPreviewLoading: false });
