@@ -157,6 +157,20 @@ test('a photograph named on the command line shows in the source view with its f
     await sleep(300);
     assert.equal(await zoom(), '2.9×');
     await screenshot(path.join(artifactsDir, 'frame-print-loupe-dark-de.png'));
+
+    // Multi-panel work in the print view: the assembly button and the panel stepper; the arrow keys step.
+    await xdo('mousemove', '--sync', '1270', '790');
+    await pressKeys(['ctrl+2']);
+    await waitFor('the stepper', async () => (await textOf(app, '.vrl-stepper'))?.includes('Panel 1 / 3'), 20000);
+    assert.ok(await js(app, 'return !!document.querySelector("[data-view=assembly]")'));
+    await pressKeys(['Right']);
+    await waitFor('panel 2', async () => (await textOf(app, '.vrl-stepper'))?.includes('Panel 2 / 3'), 5000);
+    await waitFor('its preview', () => js(app, 'const i = document.querySelector("[data-testid=canvas-picture]"); return i && i.complete && getComputedStyle(i).opacity === "1";'), 20000);
+    await screenshot(path.join(artifactsDir, 'frame-multipanel-print-dark-de.png'));
+    await pressKeys(['ctrl+3']);
+    await waitFor('the collage', async () => (await appMode(app)) === 'collage');
+    await sleep(1500);
+    await screenshot(path.join(artifactsDir, 'frame-collage-dark-de.png'));
   } finally {
     await stop(app);
   }

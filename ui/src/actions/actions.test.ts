@@ -85,6 +85,10 @@ describe('the action table', () => {
 describe('the window key guard', () => {
   it.each([
     ['<input>', true],
+    ['<input type="number">', true],
+    ['<input type="range">', true],
+    ['<input type="checkbox">', false],
+    ['<input type="radio">', false],
     ['<textarea></textarea>', true],
     ['<select><option>a</option></select>', true],
     ['<div contenteditable="true"><span>x</span></div>', true],

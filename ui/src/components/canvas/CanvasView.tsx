@@ -259,7 +259,7 @@ function PictureArea({ fileName, sizeText, hasInfo, isLoading, isThumbnailLoadin
             )}
             {viewMode === 'print' && magnifierEnabled && bounds && (
               <Magnifier
-                key={picture}
+                key={`lens ${picture}`}
                 imgBounds={bounds}
                 displayUrl={picture}
                 sourceUrl={magnifierSourceUrl}
