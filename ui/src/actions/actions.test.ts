@@ -149,7 +149,11 @@ describe('the menu road', () => {
     document.execCommand = exec;
     handleMenuAction('undo', context());
     handleMenuAction('redo', context());
-    expect(exec.mock.calls).toEqual([['undo'], ['redo']]);
+    // Also inside a dialog, which otherwise keeps the menu's actions away from the page.
+    document.body.innerHTML = '<div role="dialog" aria-modal="true"><input id="g"></div>';
+    document.getElementById('g')!.focus();
+    handleMenuAction('undo', context());
+    expect(exec.mock.calls).toEqual([['undo'], ['redo'], ['undo']]);
   });
 });
 

@@ -25,12 +25,13 @@ export function handleWindowKey(event: KeyboardEvent, ctx: ActionContext, action
 
 /** Runs the action of a menu item id; unknown ids and ids while a dialog is open do nothing. */
 export function handleMenuAction(id: unknown, ctx: ActionContext, actions: readonly Action[] = ACTIONS): void {
-  if (typeof id !== 'string' || isModalOpen()) return;
-  // The menu took Ctrl+Z from a focused text field: the field's own undo is what the key meant there.
+  if (typeof id !== 'string') return;
+  // The menu took Ctrl+Z from a focused text field (a dialog's too): the field's own undo is meant.
   if ((id === 'undo' || id === 'redo') && isEditableTarget(document.activeElement)) {
     document.execCommand(id);
     return;
   }
+  if (isModalOpen()) return;
   const action = actionForMenu(id, actions);
   if (action) start(action, ctx);
 }
