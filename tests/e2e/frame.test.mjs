@@ -2,7 +2,7 @@
 // status bar, modes, settings persistence, the settings dialog, undo, drag and drop, the update notice.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
@@ -375,8 +375,7 @@ function makeCertificate(dir) {
 }
 
 test('the update notice against a local https feed: download and close', { timeout: 90000 }, async () => {
-  const dir = path.join(artifactsDir, '..', `.feed-${process.pid}`);
-  mkdirSync(dir, { recursive: true });
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'vrl-feed-'));
   const { key, cert, certFile } = await makeCertificate(dir);
   const hits = [];
   const server = https.createServer({ key, cert }, (req, res) => {
