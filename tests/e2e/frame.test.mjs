@@ -455,6 +455,19 @@ test('English, light, with a photograph: deleting a preset asks first and takes 
     await waitFor('the picture', () => js(app, 'const i = document.querySelector("[data-testid=canvas-picture]"); return i && getComputedStyle(i).opacity === "1";'), 20000);
     await screenshot(path.join(artifactsDir, 'frame-photo-light-en.png'));
 
+    // The recent files list holds the photograph; choosing it keeps the one strip entry it has.
+    const recent = await app.session.findElement(By.css('[aria-label="Recent files"]'));
+    await waitFor('recent files', async () => (await recent.getAttribute('disabled')) === null, 10000);
+    await recent.click();
+    const entry = await waitFor('the entry', () => js(app, 'return document.querySelector(".vrl-recent-entry")'));
+    assert.equal(await textOf(app, '.vrl-recent-path'), photo);
+    await screenshot(path.join(artifactsDir, 'frame-recent-light-en.png'));
+    await entry.click();
+    await waitFor('the list closed', async () => !(await js(app, 'return !!document.querySelector(".vrl-recent-list")')));
+    await sleep(500);
+    assert.equal(await js(app, 'return document.querySelectorAll("[data-testid=filmstrip-item]").length'), 1);
+    assert.match(await textOf(app, '[data-testid=status-image]'), new RegExp(`^${path.basename(photo).replace('.', '\\.')}`));
+
     // A preset of our own to delete.
     await app.session.findElement(By.css('[data-testid=preset-save-toggle]')).click();
     await app.session.findElement(By.css('[data-testid=preset-name]')).sendKeys('Gallery wall');
