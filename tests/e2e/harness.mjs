@@ -252,3 +252,38 @@ export async function screenshot(file) {
   const r = await run('import', ['-window', 'root', file], { timeout: 15000 });
   if (r.code !== 0) throw new Error(`screenshot failed: ${r.stderr}`);
 }
+
+/** Polls `check` until it gives a truthy value (returned) or `ms` have passed (thrown, with the last value). */
+export async function waitFor(what, check, ms = 15000) {
+  const until = Date.now() + ms;
+  let last;
+  while (Date.now() < until) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`${what}: not within ${ms} ms (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
+}
+
+/**
+ * Answers the GTK file chooser titled `title` (a pattern) with a typed path: a file to open or to
+ * save, or a folder ending in "/". Ctrl+L opens the location field of an open or folder chooser
+ * and selects the name of a save dialog; GTK's inline completion (selected text) is dropped.
+ */
+export async function chooseInGtk(title, typed) {
+  const chooser = await windowId(title);
+  await sleep(400);
+  await pressKeys(['ctrl+l', 'ctrl+a'], chooser);
+  const r = await run('xdotool', ['type', '--delay', '12', typed], { timeout: 20000 });
+  if (r.code !== 0) throw new Error(`xdotool type failed: ${r.stderr}`);
+  await sleep(400);
+  await pressKeys(['Delete', 'Return'], chooser);
+  await waitFor(`the chooser "${title}" to close`, async () => {
+    const r2 = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { timeout: 5000 });
+    return r2.stdout.trim() === '';
+  }, 10000);
+}

@@ -1,0 +1,356 @@
+// End-to-end journeys through the whole program, one per mode, each from a fresh data folder with
+// real photographs: what is set through the window is written by it, the files are read back with
+// tiffinfo, identify, pdfinfo, pdfimages and qpdf, and a restart finds the settings kept.
+// Screenshots of each journey's key moments go to tests/artifacts/journeys/.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import {
+  startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, waitFor, chooseInGtk, Key,
+} from './harness.mjs';
+import { testJpegs } from './photos.mjs';
+
+const ENGLISH = { LANG: 'en_US.UTF-8', LANGUAGE: 'en' };
+const shots = path.join(artifactsDir, 'journeys');
+let app = null;
+const runDirs = new Set();
+
+after(async () => {
+  if (app) await app.stop();
+  for (const dir of runDirs) rmSync(dir, { recursive: true, force: true, maxRetries: 3 });
+}, { timeout: 30000 });
+
+async function launch(options) {
+  app = await startApp(options);
+  runDirs.add(app.runDir);
+  return app;
+}
+
+/** Stops the program after its settings reached the disk and starts it again on the same data folder. */
+async function restart(options = {}) {
+  const previous = app;
+  await app.stop();
+  app = null;
+  return launch({ ...options, reuse: previous });
+}
+
+// ---- the page ----
+
+const js = (script, ...args) => app.session.executeScript(script, ...args);
+const css = (selector) => ({ css: selector });
+const testId = (id) => css(`[data-testid="${id}"]`);
+const find = (locator) =>
+  waitFor(`element ${JSON.stringify(locator)}`, async () => (await app.session.findElements(locator))[0] ?? null);
+const click = async (locator) => {
+  const el = await find(locator);
+  // The sidebar scrolls on its own; WebDriver does not always bring an element in it into view.
+  await js('arguments[0].scrollIntoView({ block: "center" })', el);
+  await el.click();
+};
+const present = async (id) => (await app.session.findElements(testId(id))).length > 0;
+const textOf = (id) => js(`return document.querySelector('[data-testid="${id}"]')?.textContent ?? null`);
+const valueOf = (selector) => js('return document.querySelector(arguments[0])?.value ?? null', selector);
+const checked = (id) => js(`return document.querySelector('[data-testid="${id}"]')?.checked ?? null`);
+const pressed = (selector) => js('return document.querySelector(arguments[0])?.getAttribute("aria-pressed")', selector);
+const dataDir = () => path.join(app.env.XDG_DATA_HOME, 'org.vorlumen.Vorlumen');
+const readStore = (name) => {
+  const file = path.join(dataDir(), name);
+  return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+};
+const settingsOnDisk = (what, check) =>
+  waitFor(`settings.json: ${what}`, () => {
+    const s = readStore('settings.json');
+    return s && check(s) ? s : null;
+  }, 8000);
+
+async function shot(name) {
+  mkdirSync(shots, { recursive: true });
+  await sleep(300);
+  await screenshot(path.join(shots, `${name}.png`));
+}
+
+const stripState = () =>
+  js(`return [...document.querySelectorAll('[data-testid=filmstrip-item]')].map((e) => ({
+    path: e.dataset.path, active: e.dataset.active === 'true', thumb: !!e.querySelector('img') }));`);
+const waitForStrip = (paths) =>
+  waitFor(`${paths.length} loaded tiles`, async () => {
+    const s = await stripState();
+    return s.length === paths.length && s.every((i, k) => i.thumb && i.path === paths[k]) ? s : null;
+  }, 60000);
+const pictureShown = () =>
+  waitFor('the picture shown', () => js(`const i = document.querySelector('[data-testid=canvas-picture]');
+    return !!(i && i.complete && i.naturalWidth > 0);`), 30000);
+
+/** The page's language, chosen in the settings dialog as a person would; kept by the page. */
+async function setLanguage(lang) {
+  await js('window.__vrlEmit("menu-action", "settings")');
+  await click(css(`[data-setting="language"] [data-value="${lang}"]`));
+  await waitFor('the language', async () => (await js('return localStorage.getItem("vrl-language")')) === lang);
+  await closeSettings();
+}
+
+async function closeSettings() {
+  if (!(await present('settings-dialog'))) return;
+  await (await app.session.findElement(testId('settings-dialog'))).sendKeys(Key.ESCAPE);
+  await waitFor('the settings dialog to close', async () => !(await present('settings-dialog')));
+}
+
+/** Opens the sidebar section titled by one of the texts. */
+async function openSection(titles) {
+  const r = await js(
+    `const s = [...document.querySelectorAll('[data-testid=sidebar-section]')]
+       .find((e) => arguments[0].includes(e.querySelector('.vrl-section-title')?.textContent));
+     if (!s) return 'missing';
+     if (s.dataset.open !== 'true') s.querySelector('button').click();
+     s.scrollIntoView({ block: 'start' });
+     return 'ok';`,
+    titles,
+  );
+  assert.equal(r, 'ok', `section ${titles.join(' / ')}`);
+}
+
+async function chooseOption(selectId, value) {
+  await click(css(`[data-testid="${selectId}"] option[value="${value}"]`));
+  await waitFor(`${selectId} = ${value}`, async () => (await valueOf(`[data-testid="${selectId}"]`)) === value);
+}
+
+async function setChecked(id, on) {
+  if ((await checked(id)) !== on) await click(testId(id));
+  await waitFor(`${id} ${on ? 'ticked' : 'unticked'}`, async () => (await checked(id)) === on);
+}
+
+const sizeFields = () =>
+  js(`const v = (id) => Number(document.querySelector('[data-testid=' + id + '] input')?.value);
+    return { widthMm: v('size-width'), heightMm: v('size-height'), frameDepthMm: v('size-frame-depth'),
+      overlapMm: v('size-overlap'), backMarginMm: v('size-back-margin') };`);
+
+const exportIdle = async () =>
+  !(await present('export-cancel')) && /\(Ctrl\+E\)$/.test((await textOf('export-single')) ?? '');
+
+/** Waits until the single export writing `file` has ended and shows its result. */
+async function singleExportResult(file, ms = 60000) {
+  await waitFor(`${path.basename(file)} written and the export ended`, async () =>
+    existsSync(file) && (await exportIdle()) && (await present('export-result')), ms);
+  assert.equal(await js('return document.querySelector("[data-testid=export-result]").dataset.outputPath'), file);
+  const [w, h] = (await textOf('export-result-size')).replace(' px', '').split(' x ').map(Number);
+  return { w, h };
+}
+
+async function openCalibration() {
+  if (await present('calibration-dialog')) return;
+  if (!(await present('settings-dialog'))) await js('window.__vrlEmit("menu-action", "settings")');
+  const settings = await find(testId('settings-dialog'));
+  await (await settings.findElement({ xpath: ".//button[contains(., 'Manage') or contains(., 'Verwalten')]" })).click();
+  await find(testId('calibration-dialog'));
+}
+
+async function closeCalibration() {
+  if (await present('cal-close-x')) await click(testId('cal-close-x'));
+  await waitFor('the calibration dialog to close', async () => !(await present('calibration-dialog')));
+  await closeSettings();
+}
+
+// ---- the files ----
+
+const px = (mm, dpi) => Math.round((mm / 25.4) * dpi);
+
+async function tiffGeometry(file) {
+  const info = await run('tiffinfo', [file], { timeout: 30000 });
+  assert.equal(info.code, 0, info.stderr);
+  const dims = /Image Width: (\d+) Image Length: (\d+)/.exec(info.stdout);
+  const res = /Resolution: ([\d.]+), ([\d.]+) pixels\/inch/.exec(info.stdout);
+  assert.ok(dims && res, info.stdout);
+  assert.equal(res[1], res[2], 'the same resolution both ways');
+  const compression = /Compression Scheme: (\S+)/.exec(info.stdout)?.[1];
+  return { width: Number(dims[1]), height: Number(dims[2]), dpi: Number(res[1]), compression };
+}
+
+async function imageSize(file) {
+  const r = await run('identify', ['-format', '%w %h', file], { timeout: 30000 });
+  assert.equal(r.code, 0, r.stderr);
+  return r.stdout.trim().split(' ').map(Number);
+}
+
+/** The print resolution and sheet of an export without a crop: the source's centred crop at the canvas aspect. */
+function expectedSheet([srcW, srcH], c, factors = { length: 1, width: 1 }) {
+  const a = c.widthMm / c.heightMm;
+  const cropW = srcW / srcH > a ? Math.min(Math.round(a * srcH), srcW) : srcW;
+  const cropH = srcW / srcH > a ? srcH : Math.min(Math.round(srcW / a), srcH);
+  const pw = c.widthMm + 2 * c.overlapMm;
+  const ph = c.heightMm + 2 * c.overlapMm;
+  let dpi = Math.min(Math.round(cropW / (pw / 25.4)), Math.round(cropH / (ph / 25.4)), c.outputDpi);
+  if (dpi < 73) dpi = 72;
+  // Lengthwise the height runs along the roll; the margins take the mean of the two factors.
+  const k = (factors.length + factors.width) / 2;
+  const edge = 2 * Math.round(((c.frameDepthMm - c.overlapMm) * k / 25.4) * dpi) + 2 * Math.round((c.backMarginMm * k / 25.4) * dpi);
+  return {
+    width: Math.round(((factors.width * pw) / 25.4) * dpi) + edge,
+    height: Math.round(((factors.length * ph) / 25.4) * dpi) + edge,
+    dpi,
+  };
+}
+
+/** ImageMagick's reading of a part of an image: `fx` over the crop `geometry`. */
+async function measure(file, geometry, fx, extra = []) {
+  const r = await run('convert', [file, '-crop', geometry, '+repage', ...extra, '-format', fx, 'info:'], { timeout: 30000 });
+  assert.equal(r.code, 0, r.stderr);
+  return r.stdout.trim();
+}
+
+const darkPixels = async (file, geometry) =>
+  Math.round(Number(await measure(file, geometry, '%[fx:w*h*(1-mean)]', ['-colorspace', 'Gray', '-threshold', '30%'])));
+
+const meanRgb = async (file, geometry) =>
+  (await measure(file, geometry, '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]')).split(' ').map(Number);
+
+/** Pixels that differ between two crops of a file, the second mirrored left to right. */
+async function mirrorMismatch(file, left, right, work) {
+  const a = path.join(work, 'a.png');
+  const b = path.join(work, 'b.png');
+  assert.equal((await run('convert', [file, '-crop', left, '+repage', a], { timeout: 30000 })).code, 0);
+  assert.equal((await run('convert', [file, '-crop', right, '+repage', '-flop', b], { timeout: 30000 })).code, 0);
+  const r = await run('compare', ['-metric', 'AE', a, b, 'null:'], { timeout: 30000 });
+  return Number(r.stderr.trim().split(' ')[0]);
+}
+
+// ---- the journeys ----
+
+test('single image: opened through the GTK dialog, a preset, mirror wrap, markers, label and logo; TIFF and PDF read back; kept after a restart', { timeout: 240000 }, async () => {
+  const [photo] = testJpegs();
+  await launch();
+  await setLanguage('de');
+  const work = path.join(app.runDir, 'single');
+  mkdirSync(work, { recursive: true });
+
+  // Ctrl+O is the menu's: the GTK open dialog, answered through the X server.
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+o']);
+  await chooseInGtk('Öffnen', photo);
+  await waitForStrip([photo]);
+  await pictureShown();
+
+  await openSection(['Voreinstellungen', 'Presets']);
+  await chooseOption('preset-select', 'builtin-quick-standard');
+  await waitFor('the preset size', async () => (await valueOf('[data-testid=size-select]')) === '600x400');
+  const canvas = await sizeFields();
+  assert.deepEqual(canvas, { widthMm: 600, heightMm: 400, frameDepthMm: 20, overlapMm: 3, backMarginMm: 20 });
+
+  await openSection(['Kantenerweiterung', 'Edge Wrap']);
+  await click(testId('wrap-mirror'));
+  assert.equal(await pressed('[data-testid=wrap-mirror]'), 'true');
+  await openSection(['Markierungen', 'Markers']);
+  for (const id of ['markers-fold', 'markers-cut', 'markers-staples']) await setChecked(id, true);
+  // Hanging points off: the top back margin then holds nothing black inside the cut.
+  await setChecked('markers-hanging', false);
+  await openSection(['Randbeschriftung', 'Edge Labels']);
+  await setChecked('edge-label-customText', true);
+  const label = await find(testId('edge-label-custom-text'));
+  await label.clear();
+  await label.sendKeys('Reise 19');
+  await js('arguments[0].blur()', label);
+
+  // The logo through GTK's file chooser: a red 400 x 200 picture.
+  const logo = path.join(work, 'Logo Rot.png');
+  assert.equal((await run('convert', ['-size', '400x200', 'xc:#ff0000', logo])).code, 0);
+  await openSection(['Rückseite / Logo', 'Backside / Logo']);
+  await click(testId('logo-add'));
+  await chooseInGtk('Logo auswählen', logo);
+  await waitFor('the selected logo', async () => (await app.session.findElements(css('[data-testid=logo-row][aria-selected=true]'))).length === 1, 30000);
+  await shot('single-1-settings-de');
+  await click({ xpath: "//button[normalize-space(.)='Druckvorschau']" });
+  await waitFor('the print preview', () => js('return document.querySelector("[data-testid=picture-area]")?.dataset.view === "print"'));
+  await pictureShown();
+  await sleep(1000);
+  await shot('single-2-print-preview-de');
+  await click({ xpath: "//button[normalize-space(.)='Quellbild']" });
+
+  // TIFF through Ctrl+E and the GTK save dialog: the typed name gets its extension.
+  await click(css('[data-testid="export-format"] [data-value="tiff"]'));
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+e']);
+  await chooseInGtk('Exportieren', path.join(work, 'leinwand'));
+  const tiff = path.join(work, 'leinwand.tiff');
+  const shown = await singleExportResult(tiff);
+  await shot('single-3-exported-tiff-de');
+  await run('convert', [path.join(work, 'leinwand.tiff'), '-resize', '1200x1200', path.join(shots, 'single-tiff-file.png')], { timeout: 30000 });
+  const g = await tiffGeometry(tiff);
+  assert.deepEqual([g.width, g.height], [shown.w, shown.h], 'the size the panel shows');
+  assert.equal(g.compression, 'LZW');
+  assert.deepEqual(await imageSize(tiff), [g.width, g.height]);
+  // The sheet: face + 2 x (frame depth + back margin) = 680 x 480 mm at the written resolution.
+  const sheetMm = [600 + 2 * (20 + 20), 400 + 2 * (20 + 20)];
+  // Each of the five parts is rounded to whole pixels on its own.
+  const slackMm = (2.5 / g.dpi) * 25.4;
+  assert.ok(Math.abs((g.width / g.dpi) * 25.4 - sheetMm[0]) < slackMm, `${g.width} px at ${g.dpi} dpi`);
+  assert.ok(Math.abs((g.height / g.dpi) * 25.4 - sheetMm[1]) < slackMm, `${g.height} px at ${g.dpi} dpi`);
+  const quality = Number.parseInt((await textOf('quality-dpi')) ?? '', 10);
+  if (Number.isFinite(quality)) assert.equal(quality, g.dpi, 'the quality panel names the written resolution');
+
+  const a = px(20, g.dpi); // back margin
+  const k = px(20 - 3, g.dpi); // mirrored band
+  const b = a + px(20, g.dpi); // sheet edge to the fold
+  // Mirror wrap: the left band beyond the 3 px feather is the face's first columns turned over.
+  const rows = g.height - 2 * (a + k) - 40;
+  const mismatch = await mirrorMismatch(tiff, `${k - 3}x${rows}+${a}+${a + k + 20}`, `${k - 3}x${rows}+${a + k + 3}+${a + k + 20}`, work);
+  assert.equal(mismatch, 0, 'the left band mirrors the face');
+  // Fold marks: the line colour at the fold in the top back margin.
+  const fold = await measure(tiff, `1x1+${b}+${Math.floor(px(5, g.dpi) / 2)}`, '%[pixel:p{0,0}]');
+  assert.match(fold, /^s?rgba?\(91,156,245\)$/, `fold mark ${fold}`);
+  // The label's black text in the bottom back margin from the fold on, left of the logo; none in
+  // the top margin.
+  const cut = px(1, g.dpi);
+  const strip = (y) => `${px(80, g.dpi)}x${a - cut - 2}+${b}+${y}`;
+  const labelDark = await darkPixels(tiff, strip(g.height - a + 2));
+  const topDark = await darkPixels(tiff, strip(cut));
+  assert.ok(labelDark > 200, `label text in the bottom margin: ${labelDark} dark pixels`);
+  assert.equal(topDark, 0, 'nothing black in the top margin');
+  // The red logo centred in the bottom back margin.
+  const red = await meanRgb(tiff, `8x8+${Math.round(g.width / 2) - 4}+${g.height - Math.round(a / 2) - 4}`);
+  assert.ok(red[0] > 0.9 && red[1] < 0.15 && red[2] < 0.15, `logo ${red}`);
+
+  // PDF: the same sheet on a page of the sheet's size in points.
+  await click(css('[data-testid="export-format"] [data-value="pdf"]'));
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+e']);
+  await chooseInGtk('Exportieren', path.join(work, 'leinwand'));
+  const pdf = path.join(work, 'leinwand.pdf');
+  await singleExportResult(pdf);
+  assert.equal((await run('qpdf', ['--check', pdf], { timeout: 30000 })).code, 0, 'qpdf finds the file sound');
+  const info = await run('pdfinfo', [pdf]);
+  const page = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info.stdout);
+  assert.ok(page, info.stdout);
+  assert.equal(/Pages:\s+(\d+)/.exec(info.stdout)[1], '1');
+  const pts = sheetMm.map((mm) => (mm / 25.4) * 72);
+  const slackPt = (slackMm / 25.4) * 72;
+  assert.ok(Math.abs(Number(page[1]) - pts[0]) < slackPt && Math.abs(Number(page[2]) - pts[1]) < slackPt, `page ${page[1]} x ${page[2]} pts, sheet ${pts}`);
+  // The page is the sheet's pixels at its resolution.
+  assert.ok(Math.abs(Number(page[1]) - (g.width / g.dpi) * 72) < 0.01, `page width ${page[1]} pts`);
+  const images = (await run('pdfimages', ['-list', pdf])).stdout.trim().split('\n').slice(2).map((l) => l.trim().split(/\s+/));
+  assert.equal(images.length, 1);
+  // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+  assert.deepEqual([Number(images[0][3]), Number(images[0][4])], [g.width, g.height]);
+  assert.equal(images[0][8], 'jpeg');
+  assert.equal(Math.round(Number(images[0][12])), g.dpi);
+
+  const stored = await settingsOnDisk('the journey\'s choices', (s) => s.exportFormat === 'pdf' && s.selectedLogoId && s.edgeLabelConfig.enabled);
+  assert.equal(stored.edgeLabelConfig.customText, 'Reise 19');
+  assert.equal(stored.markerConfig.showHangingPoints, false);
+
+  // Without a photograph: a newly opened one would take a standard size of its own.
+  await restart();
+  // German section titles: the language is kept too.
+  await openSection(['Canvas-Größe']);
+  assert.deepEqual(await sizeFields(), canvas);
+  assert.equal(await pressed('[data-testid="export-format"] [data-value="pdf"]'), 'true');
+  await openSection(['Markierungen']);
+  assert.equal(await checked('markers-hanging'), false);
+  assert.equal(await checked('markers-fold'), true);
+  await openSection(['Randbeschriftung']);
+  assert.equal(await checked('edge-label-customText'), true);
+  assert.equal(await valueOf('[data-testid=edge-label-custom-text]'), 'Reise 19');
+  await openSection(['Rückseite / Logo']);
+  const row = await waitFor('the logo selected again', async () => (await app.session.findElements(css('[data-testid=logo-row][aria-selected=true]')))[0], 10000);
+  assert.equal(await js('return arguments[0].querySelector("span").textContent', row), 'Logo Rot');
+  await shot('single-4-after-restart-de');
+});
