@@ -1,5 +1,22 @@
 #pragma once
 // The one pixel type of every rendering module, and images as a decoder produced them.
+//
+// Rules every pixel function keeps (the resampler, the wraps, markers, labels, composition):
+//  - It never fails: it takes images and sizes and gives pixels. What can fail (reading a file,
+//    a size too large to allocate) is checked by the caller first, with image_limits.hpp and
+//    check_sheet_size, so a pixel function may allocate the sizes it is given.
+//  - Coordinates and values outside the image are clamped (a line past the edge is cut, a sample
+//    past the border repeats the edge); nothing writes outside the buffer.
+//  - A function that changes an image's size (resample, wraps, turns) returns a new image and
+//    leaves its input alone; drawing on the finished sheet (markers, labels, logos) changes the
+//    sheet it is given in place.
+//  - Row loops of the large steps (resampling, conversion, the back margin, the quarter turn,
+//    the TIFF strips, panels of a multi-panel export) run with oneTBB parallel_for; each output
+//    row depends on the input only, so the bytes do not depend on the number of threads. The
+//    drawing modules run on the calling thread.
+//  - A batch runs its jobs on its own std::thread pool (commands/batch_pool.hpp), not on oneTBB
+//    tasks: each job's parallel_for goes to oneTBB's shared arena, whose fixed set of threads is
+//    shared by all jobs, so parallel jobs never multiply the threads.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
