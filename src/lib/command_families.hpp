@@ -1,8 +1,7 @@
 #pragma once
 // One registration function per command family; each is defined in its family's own source
-// file and adds that family's rows to the table (see lib/command_table.hpp for the shape).
-// A family not built yet has an empty default in src/lib/families/<family>.cpp: delete that
-// file in the commit that defines the real function.
+// file, src/lib/<family>_commands.cpp, and adds that family's rows to the table (see
+// lib/command_table.hpp for the shape). command_table() calls every one of them once.
 #include "lib/command_table.hpp"
 
 namespace vrl::lib {

@@ -4,7 +4,7 @@
 // How a command family adds its commands
 // --------------------------------------
 // Each family has one registration function, declared in lib/command_families.hpp and
-// defined in the family's own source file:
+// defined in the family's own source file, src/lib/<family>_commands.cpp:
 //
 //     void register_store_commands(vrl::lib::CommandTable& t) {
 //         t.add({"delete_preset", {"presetId"}, RunKind::AtOnce, {},
@@ -32,9 +32,7 @@
 //  - Jobs outlive the dispatch call: capture values (c.ctx() is a copy), never references to
 //    the CommandCall. Events go through ctx.emit_event(name, payload_json), from any thread.
 //  - Every call is answered exactly once, whatever path it takes.
-// A family that is not built yet keeps its empty default (src/lib/families/*.cpp); the family
-// that implements it deletes that default file in the same commit. Its commands are absent until
-// then and the shell answers "Command {} not found".
+// A name that no row carries is answered "Command {} not found" by the shell.
 #include <functional>
 #include <map>
 #include <memory>
