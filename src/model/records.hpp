@@ -70,6 +70,8 @@ struct MarkerConfig {
     Rgb line_color{91, 156, 245};
     double line_width = 0.2;
     bool show_image_border = false;   // absent key: false
+    // Two defaults on purpose: a fresh installation shows the hanging points, while a record
+    // written before the option existed (no key) keeps printing without them.
     bool show_hanging_points = true;  // absent key: false
     bool show_print_direction = false;  // absent key: false
     bool operator==(const MarkerConfig&) const = default;
