@@ -6,12 +6,15 @@ import { installFakeBridge, type FakeBridge } from '../../testing/fakeBridge';
 import { useCanvasStore } from '../../stores/useCanvasStore';
 import { useCollageStore } from '../../stores/useCollageStore';
 import { useFilmstripStore } from '../../stores/useFilmstripStore';
+import { useImageStore } from '../../stores/useImageStore';
+import type { ImageInfo } from '../../types/records';
 import App from './App';
 
 let bridge: FakeBridge;
 let added: string[][];
 const initialStrip = useFilmstripStore.getState();
 const initialCanvas = useCanvasStore.getState();
+const initialImage = useImageStore.getState();
 
 // The canvas view watches its area's size.
 globalThis.ResizeObserver ??= class {
@@ -39,6 +42,7 @@ afterEach(() => {
   bridge.uninstall();
   useFilmstripStore.setState(initialStrip, true);
   useCanvasStore.setState(initialCanvas, true);
+  useImageStore.setState(initialImage, true);
 });
 
 const flush = () => act(async () => {
@@ -100,5 +104,53 @@ describe('App', () => {
     expect(screen.getAllByRole('dialog')).toHaveLength(1);
     expect(screen.getByTitle('Sidebar ausblenden (Ctrl+B)')).toBeTruthy();
     expect(screen.getByTitle('Einzelbild (Ctrl+1)')).toBeTruthy();
+  });
+
+  it.each([
+    ['single', true],
+    ['collage', false],
+  ])('a fresh image with a print size from its order, in %s mode', async (mode, sets) => {
+    const calls: string[] = [];
+    const restored: unknown[] = [];
+    useCanvasStore.setState({
+      restoreImageSettings: (s: unknown) => void restored.push(s),
+      autoSelectSize: () => void calls.push('autoSelectSize'),
+      refreshQuality: async () => void calls.push('refreshQuality'),
+    });
+    render(<App />);
+    await flush();
+    if (mode === 'collage') act(() => dispatchNativeEvent('menu-action', 'mode_collage'));
+    const info = {
+      width: 6000, height: 3000, dpiX: 300, dpiY: 300, fileName: 'a.jpg',
+      plenwickWidth: 300, plenwickHeight: 200, plenwickOrder: 'A17', plenwickItem: '2',
+    } as unknown as ImageInfo;
+    act(() => useImageStore.setState({ info, isFreshLoad: true }));
+    expect(calls).toEqual(['refreshQuality']);
+    if (!sets) {
+      expect(restored).toEqual([]);
+      return;
+    }
+    const [r] = restored as Array<{ config: { widthMm: number; heightMm: number }; crop: unknown; edgeLabelConfig: { enabled: boolean; customText: string; fields: string[] } }>;
+    expect([r.config.widthMm, r.config.heightMm]).toEqual([300, 200]);
+    expect(r.crop).toEqual({ x: 750, y: 0, width: 4500, height: 3000 });
+    expect(r.edgeLabelConfig.enabled).toBe(true);
+    expect(r.edgeLabelConfig.customText).toBe('A17/2');
+    expect(r.edgeLabelConfig.fields.at(-1)).toBe('customText');
+    expect(r.edgeLabelConfig.fields.filter((f) => f === 'customText')).toHaveLength(1);
+  });
+
+  it('a fresh image without an order size picks the canvas size from the image', async () => {
+    const calls: unknown[][] = [];
+    useCanvasStore.setState({
+      autoSelectSize: (...a: unknown[]) => void calls.push(a),
+      refreshQuality: async () => {},
+    });
+    render(<App />);
+    await flush();
+    const info = { width: 4000, height: 3000, dpiX: 240, dpiY: 240, fileName: 'b.jpg', plenwickWidth: 0, plenwickHeight: 0 } as unknown as ImageInfo;
+    act(() => useImageStore.setState({ info, isFreshLoad: false }));
+    expect(calls).toEqual([]);
+    act(() => useImageStore.setState({ isFreshLoad: true }));
+    expect(calls).toEqual([[4000, 3000, 240, 240]]);
   });
 });
