@@ -354,3 +354,64 @@ test('single image: opened through the GTK dialog, a preset, mirror wrap, marker
   assert.equal(await js('return arguments[0].querySelector("span").textContent', row), 'Logo Rot');
   await shot('single-4-after-restart-de');
 });
+
+test('batch of five photographs with a 1.02 / 0.98 profile: every file carries the factors; the profile is still active after a restart', { timeout: 240000 }, async () => {
+  const photos = testJpegs().slice(0, 5);
+  assert.equal(photos.length, 5, 'five test photographs');
+  await launch({ args: photos, env: ENGLISH });
+  await setLanguage('en');
+  await waitForStrip(photos);
+  const saved = await invoke(app, 'save_calibration_profile', {
+    profile: {
+      id: '', name: 'Journey 1.02/0.98', factorLength: 1.02, factorWidth: 0.98, testWidthMm: 500, testLengthMm: 500,
+      defaultOrientation: null, notes: '', createdAt: '',
+    },
+  });
+  assert.equal(saved.ok, true, saved.error);
+  const profile = saved.value;
+  await js('window.__vrlEmit("menu-action", "settings")');
+  await click(css(`[data-testid=settings-dialog] select option[value="${profile.id}"]`));
+  await settingsOnDisk('the profile active', (s) => s.activeCalibrationProfileId === profile.id);
+  await closeSettings();
+
+  const out = path.join(app.runDir, 'batch');
+  mkdirSync(out);
+  assert.equal(await textOf('export-batch'), 'Export 5 images');
+  await click(testId('export-batch'));
+  await chooseInGtk('Choose output folder', `${out}/`);
+  // The profile stretches differently along and across the roll: each image's way is asked for.
+  await find(testId('print-orientation-dialog'));
+  assert.equal(await textOf('batch-counter'), 'Image 1 of 5');
+  await click(testId('orientation-card-lengthwise'));
+  await click(testId('apply-to-all'));
+  await shot('batch-1-orientation-dialog-en');
+  await click(testId('orientation-start'));
+  await waitFor('five batch files', () => readdirSync(out).filter((f) => f.endsWith('.tiff')).length === 5, 120000);
+  await waitFor('the batch to end', async () => !(await present('export-cancel')), 60000);
+  await shot('batch-2-done-en');
+  assert.equal(readdirSync(out).length, 5, 'no temporary files left');
+
+  const edges = await sizeFields();
+  const { value: settings } = await invoke(app, 'load_settings');
+  for (const photo of photos) {
+    const stem = path.basename(photo, path.extname(photo));
+    const name = readdirSync(out).find((f) => f.startsWith(`${stem}_canvas_`));
+    const m = /_canvas_(\d+)x(\d+)_mirror\.tiff$/.exec(name ?? '');
+    assert.ok(m, `a file for ${stem}: ${readdirSync(out)}`);
+    const c = { ...edges, widthMm: Number(m[1]), heightMm: Number(m[2]), outputDpi: settings.canvasConfig.outputDpi };
+    const source = await imageSize(photo);
+    const want = expectedSheet(source, c, { length: 1.02, width: 0.98 });
+    const plain = expectedSheet(source, c);
+    const g = await tiffGeometry(path.join(out, name));
+    assert.deepEqual({ width: g.width, height: g.height, dpi: g.dpi }, want, `${name} from ${source.join(' x ')}`);
+    // The picture 2 % shorter across and 2 % longer along the roll than without the profile.
+    assert.ok(g.width < plain.width && g.height > plain.height, `${name}: ${g.width} x ${g.height} against ${plain.width} x ${plain.height}`);
+  }
+
+  await restart({ env: ENGLISH });
+  await js('window.__vrlEmit("menu-action", "settings")');
+  await waitFor('the profile selected again', async () => (await valueOf('[data-testid=settings-dialog] select')) === profile.id);
+  await shot('batch-3-after-restart-settings-en');
+  await closeSettings();
+  assert.equal(readStore('calibration_profiles.json').find((p) => p.id === profile.id)?.factorLength, 1.02);
+});
