@@ -415,3 +415,100 @@ test('batch of five photographs with a 1.02 / 0.98 profile: every file carries t
   await closeSettings();
   assert.equal(readStore('calibration_profiles.json').find((p) => p.id === profile.id)?.factorLength, 1.02);
 });
+
+const panelRects = () =>
+  js(`return [...document.querySelectorAll('[data-testid^="panel-rect-"]')].map((e) => JSON.parse(e.dataset.rect));`);
+const panelSizes = () =>
+  js(`return [...document.querySelectorAll('[data-testid^="panel-row-"]')].map((row) =>
+    [...row.querySelectorAll('input')].map((i) => Number(i.value)));`);
+
+/** Each panel's file: its size and resolution from its rectangle of the source and its panel size. */
+async function checkPanelFiles(folder, photo, source) {
+  const stem = path.basename(photo, path.extname(photo));
+  const sizes = await panelSizes();
+  const rects = await panelRects();
+  const { value: settings } = await invoke(app, 'load_settings');
+  const c = settings.canvasConfig;
+  const files = sizes.map(([w, h], i) => `${stem}_${w}x${h}mm_teil${i + 1}von${sizes.length}.tiff`);
+  assert.deepEqual(readdirSync(folder).sort(), [...files].sort());
+  const geometry = [];
+  for (let i = 0; i < files.length; i++) {
+    // Whole pixels inside the source, as the export cuts them.
+    const [x, y, w, h] = rects[i].map((v) => Math.max(0, Math.round(v)));
+    const cropW = Math.min(Math.max(1, w), source[0] - Math.min(x, source[0] - 1));
+    const cropH = Math.min(Math.max(1, h), source[1] - Math.min(y, source[1] - 1));
+    const m = c.overlapMm;
+    let dpi = Math.min(Math.round(cropW / ((sizes[i][0] + 2 * m) / 25.4)), Math.round(cropH / ((sizes[i][1] + 2 * m) / 25.4)), c.outputDpi);
+    if (dpi < 73) dpi = 72;
+    const edge = 2 * px(Math.max(c.frameDepthMm - m, 0), dpi) + 2 * px(c.backMarginMm, dpi);
+    const want = { width: px(sizes[i][0] + 2 * m, dpi) + edge, height: px(sizes[i][1] + 2 * m, dpi) + edge, dpi };
+    const g = await tiffGeometry(path.join(folder, files[i]));
+    assert.deepEqual({ width: g.width, height: g.height, dpi: g.dpi }, want, files[i]);
+    geometry.push(g);
+  }
+  return geometry;
+}
+
+test('multi-panel: three panels kept in a preset, exported with "Export all panels" and read back; the preset brings them back after a restart', { timeout: 240000 }, async () => {
+  const [photo] = testJpegs();
+  const source = await imageSize(photo);
+  await launch({ args: [photo] });
+  await setLanguage('de');
+  await pictureShown();
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+2']);
+  await find(testId('multipanel-panel'));
+  await waitFor('three rectangles', async () => (await panelRects()).length === 3);
+  // The middle panel made wider, as a person types it.
+  const width = await find(css('[data-testid="panel-row-1"] input'));
+  await js('arguments[0].scrollIntoView({ block: "center" })', width);
+  await width.click();
+  await js('arguments[0].select()', width);
+  await width.sendKeys('500');
+  await js('arguments[0].blur(); document.body.focus()', width);
+  await waitFor('the wider middle panel', async () => (await panelSizes())[1][0] === 500);
+  const sizes = await panelSizes();
+  await waitFor('a wider middle rectangle', async () => {
+    const r = await panelRects();
+    return r.length === 3 && r[1][2] / r[1][3] > r[0][2] / r[0][3] + 0.1;
+  });
+
+  await openSection(['Voreinstellungen']);
+  await click(testId('preset-save-toggle'));
+  const name = await find(testId('preset-name'));
+  await name.sendKeys('Wand Drei', Key.ENTER);
+  const presetFile = await waitFor('the preset file', () => {
+    const dir = path.join(dataDir(), 'presets');
+    return existsSync(dir) ? readdirSync(dir).find((f) => f.endsWith('.json')) : null;
+  });
+  const preset = readStore(path.join('presets', presetFile));
+  assert.equal(preset.appMode, 'multipanel');
+  assert.deepEqual(preset.multiPanel.panels.map((p) => [p.widthMm, p.heightMm]), sizes);
+  await shot('multipanel-1-three-panels-de');
+
+  const first = path.join(app.runDir, 'panels-1');
+  mkdirSync(first);
+  await click(testId('export-multipanel'));
+  await chooseInGtk('Zielordner wählen', `${first}/`);
+  await find(testId('multipanel-export-result'));
+  assert.match(await textOf('multipanel-export-result'), /3 Panels exportiert/);
+  await shot('multipanel-2-exported-de');
+  const before = await checkPanelFiles(first, photo, source);
+  assert.equal(before.length, 3);
+
+  await restart({ args: [photo] });
+  await pictureShown();
+  await openSection(['Voreinstellungen']);
+  await chooseOption('preset-select', preset.id);
+  await find(testId('multipanel-panel'));
+  await waitFor('the three panels of the preset', async () => JSON.stringify(await panelSizes()) === JSON.stringify(sizes));
+  await waitFor('three rectangles', async () => (await panelRects()).length === 3);
+  await shot('multipanel-3-preset-after-restart-de');
+  const second = path.join(app.runDir, 'panels-2');
+  mkdirSync(second);
+  await click(testId('export-multipanel'));
+  await chooseInGtk('Zielordner wählen', `${second}/`);
+  await find(testId('multipanel-export-result'));
+  const after = await checkPanelFiles(second, photo, source);
+  assert.deepEqual(after, before, 'the same three files as before the restart');
+});
