@@ -109,7 +109,7 @@ Error load_error(const std::string& message) { return err("Failed to open image:
 }  // namespace
 
 Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& a) {
-    // 1. Source pixels and the full size the crop refers to.
+    // Source pixels and the full size the crop refers to.
     image::DecodedImage source;
     uint32_t ow = 0, oh = 0;
     if (a.full_source.value_or(false)) {
@@ -136,7 +136,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     }
     if (source.width == 0 || source.height == 0) return load_error("Image decode failed: the image has no pixels");
 
-    // 2, 3. Crop and the picture at preview size.
+    // Crop and the picture at preview size.
     const PixelRect c = preview_crop(source.width, source.height, ow, oh, a.crop, a.config.width_mm, a.config.height_mm);
     auto cropped = image::crop_to_rgb(source, c.x, c.y, c.width, c.height);
     if (!cropped) return load_error(cropped.error());
@@ -148,22 +148,22 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     image::RgbImage pic = image::resample(*cropped, picture.width, picture.height, image::ResampleFilter::Triangle);
     *cropped = image::RgbImage{};
 
-    // 5, 6. Border and back margin.
+    // Border and back margin.
     image::RgbImage sheet =
         add_back_margin(apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)),
                         g.back_margin_px);
 
-    // 7. Markers as configured (the preview has no includeMarkers switch and no direction marker).
+    // Markers as configured (the preview has no includeMarkers switch and no direction marker).
     processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, g.preview_dpi,
                              a.marker_config.value_or(preview_marker_default()));
 
-    // 8. Logo, left out silently when its file cannot be read.
+    // Logo, left out silently when its file cannot be read.
     if (a.logo_profile) {
         if (auto logo = decode_image_file_by_content(a.logo_profile->file_path); logo.ok())
             processing::overlay_logo(sheet, g.back_margin_px, *logo, *a.logo_profile);
     }
 
-    // 9. Edge label.
+    // Edge label.
     const model::EdgeLabelConfig label = a.edge_label_config.value_or(model::edge_label_config_default());
     if (label.enabled) {
         const std::string size_text =
@@ -172,7 +172,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
                                     a.file_name.value_or(""), size_text, fmt::format("{} DPI", a.config.output_dpi));
     }
 
-    // 10. Panel sketch, also with the label itself off.
+    // Panel sketch, also with the label itself off.
     const bool wants_sketch =
         std::find(label.fields.begin(), label.fields.end(), model::EdgeLabelField::PanelDiagram) != label.fields.end();
     if (a.multi_panel_config && a.current_panel_index && wants_sketch) {
@@ -183,7 +183,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
                            !beside_label);
     }
 
-    // 11, 12. JPEG data URL and the full-resolution sizes.
+    // JPEG data URL and the full-resolution sizes.
     auto jpeg = image::encode_jpeg(sheet, 80);
     if (!jpeg) return err("Preview generation failed: " + jpeg.error());
     model::CanvasPrepareResult r = output_sizes(a.config);

@@ -235,24 +235,24 @@ ExportImplResult export_impl(const ExportRequest& r) {
     const model::CanvasConfig& canvas = r.canvas;
     const model::ExportFormat format = r.export_config.format;
 
-    // 1. Order record: its order and item go on the edge label.
+    // An order record in the source puts its order and item on the edge label.
     const model::EdgeLabelConfig label = edge_label_with_order(r.edge_label, r.image_path);
 
-    // 2.
+    // The timing line (VRL_EXPORT_TIMING) measures from here.
     ExportTimer timer("export_impl", r.file_name);
 
     // Refusals that need no pixels: a nonsensical canvas, or a target that is the source.
     if (auto why = check_canvas_lengths(canvas)) return fail(ExportError::invalid_size(*why));
     if (auto why = check_output_is_not_source(r.output_path, r.image_path)) return fail(ExportError::write_failed(*why));
 
-    // 3.
+    // The source's colour profile goes into the output unchanged.
     std::optional<icc::Profile> profile = icc::source_icc_profile(r.image_path);
     timer.mark("icc");
 
-    // 4.
+    // First cancel checkpoint: before decoding.
     if (cancelled(r)) return fail(ExportError::cancelled());
 
-    // 5.
+    // The decoded source lives only in this block: once the crop is converted it is freed.
     RgbImage picture;
     uint32_t dpi = 0;
     ExportGeometry g;
@@ -263,7 +263,7 @@ ExportImplResult export_impl(const ExportRequest& r) {
         timer.mark("decode");
         const uint32_t W = decoded->width, H = decoded->height;
 
-        // 6.
+        // The page's crop, or the largest centred rectangle of the face's aspect.
         model::CropRect crop;
         if (r.crop) {
             if (!crop_is_valid(*r.crop, W, H)) return fail(ExportError::invalid_crop());
@@ -273,11 +273,12 @@ ExportImplResult export_impl(const ExportRequest& r) {
             if (crop.width == 0 || crop.height == 0) return fail(ExportError::invalid_crop());
         }
 
-        // 7., 8.
+        // Second cancel checkpoint: before resizing.
         report(r, 2, kStepScaleLabel);
         if (cancelled(r)) return fail(ExportError::cancelled());
 
-        // 9. Sizes are settled and checked before the crop is converted.
+        // Resolution, pixel geometry and sheet size are settled and checked before the crop is
+        // converted, so a sheet that cannot be made or encoded costs no pixel buffer.
         dpi = export_resolution(crop.width, crop.height, canvas);
         g = export_geometry(canvas, dpi, r.factor_length, r.factor_width);
         target = export_target_size(canvas, dpi, r.factor_length, r.factor_width, r.crosswise);
@@ -290,29 +291,27 @@ ExportImplResult export_impl(const ExportRequest& r) {
             return fail(ExportError::write_failed(fmt::format("a JPEG image can be at most {} pixels a side, the sheet is {} x {}",
                                                               kJpegMaxSide, sheet_plan.width, sheet_plan.height)));
 
-        // 10. (first half) Only the used part is converted; the decoded image goes right after.
+        // Only the used part is converted to RGB; the decoded image goes right after.
         auto cropped = image::crop_to_rgb(*decoded, crop.x, crop.y, crop.width, crop.height);
         if (!cropped) return fail(ExportError::invalid_crop());
         picture = std::move(*cropped);
     }
 
-    // 10.
+    // The picture at its target size (Lanczos3, axes scaled independently).
     picture = image::resize_rgb_image(picture, target.width, target.height);
     timer.mark("resize");
 
-    // 11. C1, C2
+    // The border around the picture, by wrap method.
     picture = apply_wrap(std::move(picture), canvas.wrap_method, g.wrap_px, r.feather);
     timer.mark("wrap");
 
-    // 12. C3
+    // The white back margin around the wrapped picture makes the sheet.
     RgbImage sheet = add_back_margin(picture, g.back_margin_px);
     picture = RgbImage();
     timer.mark("compose");
 
-    // 13.
+    // Drawn on the sheet in this order: markers, logo, edge label.
     report(r, 3, kStepMarkersLabel);
-
-    // 14. C4 to C6
     if (r.export_config.include_markers)
         processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, dpi, r.markers);
     if (r.logo && !r.logo->file_path.empty()) {
@@ -324,25 +323,24 @@ ExportImplResult export_impl(const ExportRequest& r) {
                                     edge_label_size_text(canvas), edge_label_resolution_text(dpi));
     timer.mark("markers");
 
-    // 15. C7, C8
+    // A crosswise print is turned a quarter clockwise; the print direction marker is drawn after
+    // the turn, in the corner of the sheet as it is printed.
     if (r.crosswise) sheet = quarter_turn_clockwise(sheet);
     if (r.markers.show_print_direction)
         processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi,
                                                 std::make_pair(r.factor_length, r.factor_width));
 
-    // 16., 17.
+    // Third cancel checkpoint: before writing.
     report(r, 4, kStepWriteLabel);
     if (cancelled(r)) return fail(ExportError::cancelled());
 
-    // 18. C9, 20.
+    // Written atomically in the chosen format, at the export's resolution.
     auto written = write_print_file(r.output_path, sheet, dpi, r.export_config, profile);
     if (!written) return fail(ExportError::write_failed(written.error()));
 
-    // 19.
     timer.mark("encode");
     report(r, 5, kStepDoneLabel);
 
-    // 21.
     timer.finish();
     ExportImplResult out;
     out.result = std::move(written).value();

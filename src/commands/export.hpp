@@ -55,8 +55,9 @@ ExportImplResult export_impl(const ExportRequest& request);
 
 // ---- the shared rules ----
 
-// Rule R: the resolution the cropped source carries over the print size (face plus m on each
-// side, m being the frame depth for imageWrap, else the overlap), capped by outputDpi, at least 72.
+// The export's resolution: what the cropped source carries over the print size (face plus m on
+// each side, m being the frame depth for imageWrap, else the overlap), capped by outputDpi, at
+// least 72.
 uint32_t export_resolution(uint32_t crop_w, uint32_t crop_h, const model::CanvasConfig& canvas);
 
 // Print size in millimetres (face plus m on each side).
@@ -66,8 +67,8 @@ struct PrintSizeMm {
 };
 PrintSizeMm print_size_mm(const model::CanvasConfig& canvas);
 
-// Rule P: target picture size; lengthwise scales width by factorWidth and height by
-// factorLength, crosswise the other way round.
+// The picture's target size in pixels; lengthwise scales width by factorWidth and height by
+// factorLength, crosswise the other way round (the calibration factors of the printer).
 struct PixelSize {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -90,8 +91,8 @@ ExportGeometry export_geometry(const model::CanvasConfig& canvas, uint32_t dpi, 
 // Lengths that make no sheet (zero, negative or not finite) give the error text.
 std::optional<std::string> check_canvas_lengths(const model::CanvasConfig& canvas);
 
-// The size of the sheet steps C2 and C3 will build from a picture of `picture` pixels, or an
-// error text when it cannot be allocated.
+// The size of the sheet that apply_wrap and add_back_margin will build from a picture of
+// `picture` pixels, or an error text when it cannot be allocated.
 struct SheetPlan {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -107,18 +108,18 @@ bool crop_is_valid(const model::CropRect& crop, uint32_t w, uint32_t h);
 // "#rrggbb" (any number of leading '#') to RGB; unreadable pairs give 128, short text grey.
 std::array<uint8_t, 3> parse_hex_color(std::string_view text);
 
-// C2: the border by wrap method (imageWrap: the picture unchanged).
+// The border by wrap method (imageWrap: the picture unchanged).
 image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px,
                            uint32_t feather);
-// C3: a white sheet with the picture at (margin, margin).
+// A white sheet with the picture at (margin, margin).
 image::RgbImage add_back_margin(const image::RgbImage& picture, uint32_t back_margin_px);
-// C7: a quarter turn clockwise; old (x, y) lands at (H' - 1 - y, x).
+// A quarter turn clockwise (crosswise prints); old (x, y) lands at (H' - 1 - y, x).
 image::RgbImage quarter_turn_clockwise(const image::RgbImage& sheet);
-// C6's two texts: "600 x 400 mm" (no decimals, ties to even) and "300 DPI".
+// The edge label's size and resolution texts: "600 x 400 mm" (no decimals, ties to even) and "300 DPI".
 std::string edge_label_size_text(const model::CanvasConfig& canvas);
 std::string edge_label_resolution_text(uint32_t dpi);
 
-// The edge label configuration after the source's order record (step 1).
+// The edge label configuration after the source's order record (its order and item shown).
 model::EdgeLabelConfig edge_label_with_order(const model::EdgeLabelConfig& config, const std::string& image_path);
 
 // Refuses an output path that is the source file itself (same device and inode).

@@ -102,7 +102,8 @@ ExportImplResult failed(model::ExportError e) {
     return r;
 }
 
-// Steps R, P and C1 to C9 for one panel picture.
+// One panel picture through the single export's rules: resolution, target size, wrap, back
+// margin, markers, logo, label and panel diagram, turn and direction marker, then the file.
 ExportImplResult render_and_write_panel(const image::RgbImage& picture, const PanelSheetSpec& s) {
     if (auto bad = check_canvas_lengths(s.canvas)) return failed(model::ExportError::invalid_size(*bad));
     const uint32_t dpi = export_resolution(picture.width, picture.height, s.canvas);
@@ -321,7 +322,7 @@ int64_t position_px(double v) {
 }  // namespace
 
 Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
-    // 1. The working image and the size its rectangles refer to.
+    // The working image and the size its rectangles refer to.
     image::RgbImage work;
     double ref_w = 0, ref_h = 0;
     if (a.source_preview && a.orig_width && a.orig_height) {
@@ -343,7 +344,7 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
     if (work.width == 0 || work.height == 0) return err("Image decode failed: the image has no pixels");
     const double sx = work.width / ref_w, sy = work.height / ref_h;
 
-    // 2, 3. Faces of the panels that have a rectangle.
+    // Faces of the panels that have a rectangle.
     if (a.multi_panel_config.panels.empty() || a.panel_rects.empty()) return err("No panels to render");
     const bool image_wrap = a.canvas_config.wrap_method.kind == model::WrapKind::ImageWrap;
     const double d = a.canvas_config.frame_depth_mm;
@@ -365,7 +366,7 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
     }
     if (faces.empty()) return err("No faces to render");
 
-    // 4. Layout box with an 8 % margin, long side 1200 pixels.
+    // Layout box with an 8 % margin, long side 1200 pixels.
     double min_x, min_y, max_x, max_y, ex, ey, px, py, full_w, full_h;
     for (;;) {
         min_x = faces[0].x, min_y = faces[0].y, max_x = faces[0].x + faces[0].w, max_y = faces[0].y + faces[0].h;
@@ -387,7 +388,7 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
     if (!std::isfinite(k)) return err("No faces to render");
     image::RgbImage out(at_least_1(full_w * k), at_least_1(full_h * k), 230);
 
-    // 5. Each face cut from the working image, scaled into place, with a thin outline.
+    // Each face cut from the working image, scaled into place, with a thin outline.
     for (const auto& f : faces) {
         const auto& p = a.multi_panel_config.panels[f.position];
         const auto* r = rect_for(a.panel_rects, p.index);
@@ -434,7 +435,7 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
         }
     }
 
-    // 6. JPEG data URL.
+    // JPEG data URL.
     auto jpeg = image::encode_jpeg(out, 85);
     if (!jpeg) return err(fmt::format("JPEG encode failed: {}", jpeg.error()));
     AssemblyView v;

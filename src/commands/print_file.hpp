@@ -13,8 +13,8 @@
 
 namespace vrl::commands {
 
-// Step C9: PDF, JPEG (density and the source's profile stamped in) or TIFF, through a temporary
-// file renamed into place. The error is the writer's message (the caller's "Failed to write
+// The finished sheet as PDF, JPEG (density and the source's profile stamped in) or TIFF, through
+// a temporary file renamed into place. The error is the writer's message (the caller's "Failed to write
 // file: {}" wraps it). The result's sizes are the sheet's; the file size is read back (0 when
 // it cannot be).
 Result<model::ExportResult> write_print_file(const std::string& path, const image::RgbImage& sheet, uint32_t dpi,

@@ -22,7 +22,7 @@ inline uint8_t sat_u8(double v) {
     return static_cast<uint8_t>(v);
 }
 
-// Rounding half away from zero (std::round), kept under one name so every Part uses the same rule.
+// Rounding half away from zero (std::round), kept under one name so every caller rounds the same way.
 inline double round_half_away(double v) { return std::round(v); }
 
 // round then saturate to u32: the common "pixels = round(mm / 25.4 * dpi)" conversion.
