@@ -512,3 +512,106 @@ test('multi-panel: three panels kept in a preset, exported with "Export all pane
   const after = await checkPanelFiles(second, photo, source);
   assert.deepEqual(after, before, 'the same three files as before the restart');
 });
+
+const collageFrames = () =>
+  js(`return [...document.querySelectorAll('[data-testid=collage-frame]')].map((e) => ({
+    id: e.dataset.frameId, x: +e.dataset.x, y: +e.dataset.y, w: +e.dataset.w, h: +e.dataset.h, imageId: e.dataset.imageId }));`);
+const collageFace = () =>
+  js(`const c = document.querySelector('[data-testid=collage-canvas]');
+    return { W: +c.dataset.widthMm, H: +c.dataset.heightMm, p: +c.dataset.paddingMm };`);
+
+/** A range field moved to `value` as its own input event reports it. */
+const setRange = (id, value) =>
+  js(`const el = document.querySelector('[data-testid="${id}"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, arguments[0]);
+    el.dispatchEvent(new Event('input', { bubbles: true }));`, String(value));
+
+test('collage: a template filled by dragging strip images onto its frames, exported and read back; padding and template kept after a restart', { timeout: 240000 }, async () => {
+  const photos = testJpegs().slice(0, 3);
+  await launch({ args: photos, env: ENGLISH });
+  await setLanguage('en');
+  await waitForStrip(photos);
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+3']);
+  await find(testId('collage-editor'));
+  // A 10 mm padding first: the template is laid out inside it.
+  await setRange('collage-padding', 10);
+  await settingsOnDisk('the padding', (s) => s.canvasPaddingMm === 10);
+  await click(css('[data-template-id="h-3"]'));
+  const laid = await waitFor('three frames of "h-3"', async () => {
+    const f = await collageFrames();
+    return f.length === 3 && f.every((x) => !x.imageId) ? f : null;
+  });
+  const face = await collageFace();
+  assert.equal(face.p, 10);
+  assert.ok(Math.abs(laid[0].x - 10) < 1e-6 && Math.abs(laid[0].y - 10) < 1e-6, JSON.stringify(laid[0]));
+
+  // Each strip image dragged onto its own frame with a real mouse drag.
+  const tiles = await app.session.findElements(css('[data-testid=filmstrip-item] .vrl-filmstrip-tile'));
+  for (let i = 0; i < 3; i++) {
+    const to = await find(css(`[data-testid=collage-frame][data-frame-id="${laid[i].id}"]`));
+    await app.session.actions({ async: true })
+      .move({ origin: tiles[i] }).press()
+      .move({ origin: tiles[i], x: 10, y: -10, duration: 30 })
+      .move({ origin: to, x: -20, y: 0, duration: 60 })
+      .move({ origin: to, duration: 30 })
+      .release().perform();
+  }
+  const filled = await waitFor('a photograph in every frame', async () => {
+    const f = await collageFrames();
+    return f.length === 3 && f.every((x) => x.imageId) ? f : null;
+  });
+  assert.equal(new Set(filled.map((f) => f.imageId)).size, 3, 'three different photographs');
+  await waitFor('photos drawn in the frames', async () =>
+    (await js(`return document.querySelectorAll('[data-testid=collage-frame] .vrl-collage-frame-clip img').length`)) === 3);
+  const hex = await find(testId('collage-bg-hex'));
+  await hex.click();
+  await hex.sendKeys('FF0000', Key.ENTER);
+  await waitFor('a red canvas', async () =>
+    (await js(`return getComputedStyle(document.querySelector('[data-testid=collage-canvas]')).backgroundColor`)) === 'rgb(255, 0, 0)');
+  await click(testId('collage-save-template'));
+  const template = await waitFor('the template file', () => readStore('collage_templates.json')?.[0]);
+  assert.equal(template.items.length, 3);
+  await shot('collage-1-filled-en');
+
+  const out = path.join(app.runDir, 'collage', 'wand');
+  mkdirSync(path.dirname(out), { recursive: true });
+  await click(testId('export-collage'));
+  await chooseInGtk('Export', out);
+  const file = `${out}.tiff`;
+  await waitFor('the collage written', async () => existsSync(file) && (await present('export-result')), 90000);
+  await shot('collage-2-exported-en');
+  const c = await sizeFields();
+  const g = await tiffGeometry(file);
+  // The face with its overlap band, the mirrored border (depth - overlap) and the back margin, at 300 dpi.
+  const band = c.frameDepthMm - c.overlapMm;
+  assert.equal(g.dpi, 300);
+  assert.ok(Math.abs(g.width - (px(face.W + 2 * c.overlapMm, 300) + 2 * px(band, 300) + 2 * px(c.backMarginMm, 300))) <= 2, `width ${g.width}`);
+  assert.ok(Math.abs(g.height - (px(face.H + 2 * c.overlapMm, 300) + 2 * px(band, 300) + 2 * px(c.backMarginMm, 300))) <= 2, `height ${g.height}`);
+  // The red ground in the padding left of the first frame and between two frames; a photograph in a frame.
+  const off = px(band, 300) + px(c.backMarginMm, 300) + px(c.overlapMm, 300);
+  const at = (xMm, yMm) => `4x4+${off + px(xMm, 300) - 2}+${off + px(yMm, 300) - 2}`;
+  const gap = (laid[0].x + laid[0].w + laid[1].x) / 2;
+  for (const [x, y] of [[5, face.H / 2], [gap, face.H / 2]]) {
+    const rgb = await meanRgb(file, at(x, y));
+    assert.ok(rgb[0] > 0.97 && rgb[1] < 0.03 && rgb[2] < 0.03, `red ground at ${x}, ${y} mm: ${rgb}`);
+  }
+  const inFrame = await meanRgb(file, at(laid[1].x + laid[1].w / 2, face.H / 2));
+  assert.ok(!(inFrame[0] > 0.97 && inFrame[1] < 0.03), `a photograph in the middle frame: ${inFrame}`);
+  await run('convert', [file, '-resize', '1200x1200', path.join(shots, 'collage-file.png')], { timeout: 30000 });
+
+  await restart({ args: photos, env: ENGLISH });
+  await waitForStrip(photos);
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+3']);
+  await find(testId('collage-editor'));
+  assert.equal(await valueOf('[data-testid=collage-padding]'), '10', 'the padding kept');
+  await find(css(`[data-template-id="${template.id}"]`));
+  await click(css(`[data-template-id="${template.id}"]`));
+  const again = await waitFor('the saved template laid out', async () => {
+    const f = await collageFrames();
+    return f.length === 3 ? f : null;
+  });
+  again.forEach((f, i) => ['x', 'y', 'w', 'h'].forEach((k) => assert.ok(Math.abs(f[k] - laid[i][k]) < 0.01, `frame ${i} ${k}: ${f[k]} vs ${laid[i][k]}`)));
+  await shot('collage-3-after-restart-en');
+});
