@@ -172,8 +172,11 @@ async function imageSize(file) {
   return r.stdout.trim().split(' ').map(Number);
 }
 
-/** The print resolution and sheet of an export without a crop: the source's centred crop at the canvas aspect. */
-function expectedSheet([srcW, srcH], c, factors = { length: 1, width: 1 }) {
+/**
+ * The print resolution and sheet of an export without a crop (the source's centred crop at the
+ * canvas aspect), or at a given resolution.
+ */
+function expectedSheet([srcW, srcH], c, factors = { length: 1, width: 1 }, fixedDpi = null) {
   const a = c.widthMm / c.heightMm;
   const cropW = srcW / srcH > a ? Math.min(Math.round(a * srcH), srcW) : srcW;
   const cropH = srcW / srcH > a ? srcH : Math.min(Math.round(srcW / a), srcH);
@@ -181,6 +184,7 @@ function expectedSheet([srcW, srcH], c, factors = { length: 1, width: 1 }) {
   const ph = c.heightMm + 2 * c.overlapMm;
   let dpi = Math.min(Math.round(cropW / (pw / 25.4)), Math.round(cropH / (ph / 25.4)), c.outputDpi);
   if (dpi < 73) dpi = 72;
+  if (fixedDpi) dpi = fixedDpi;
   // Lengthwise the height runs along the roll; the margins take the mean of the two factors.
   const k = (factors.length + factors.width) / 2;
   const edge = 2 * Math.round(((c.frameDepthMm - c.overlapMm) * k / 25.4) * dpi) + 2 * Math.round((c.backMarginMm * k / 25.4) * dpi);
@@ -614,4 +618,72 @@ test('collage: a template filled by dragging strip images onto its frames, expor
   });
   again.forEach((f, i) => ['x', 'y', 'w', 'h'].forEach((k) => assert.ok(Math.abs(f[k] - laid[i][k]) < 0.01, `frame ${i} ${k}: ${f[k]} vs ${laid[i][k]}`)));
   await shot('collage-3-after-restart-en');
+});
+
+test('calibration: the test pattern saved through the GTK dialog, a profile made from the measured sizes and used by the next export; still active after a restart', { timeout: 240000 }, async () => {
+  const [photo] = testJpegs();
+  await launch({ args: [photo] });
+  await setLanguage('de');
+  await pictureShown();
+  const work = path.join(app.runDir, 'calibration');
+  mkdirSync(work, { recursive: true });
+
+  await openCalibration();
+  await click(testId('cal-new'));
+  assert.equal(await (await find(testId('cal-size-1'))).getAttribute('aria-pressed'), 'true');
+  await click(testId('cal-next'));
+  await click(testId('cal-export'));
+  await chooseInGtk('Testbild speichern', path.join(work, 'muster'));
+  const pattern = path.join(work, 'muster.jpg');
+  await waitFor('the pattern file', () => existsSync(pattern), 30000);
+  await waitFor('the export button back', async () => (await find(testId('cal-export'))).isEnabled(), 30000);
+  // 500 x 500 mm at 150 dpi, with the sRGB profile embedded.
+  assert.equal((await run('identify', ['-format', '%w %h %x %y %U', pattern])).stdout.trim(), '2953 2953 150 150 PixelsPerInch');
+  assert.match((await run('exiftool', ['-s', '-s', '-s', '-ICC_Profile:ProfileDescription', pattern])).stdout.trim(), /^sRGB/);
+  await run('convert', [pattern, '-resize', '600x600', path.join(shots, 'calibration-pattern.png')], { timeout: 30000 });
+  await shot('calibration-1-pattern-saved-de');
+
+  await click(testId('cal-next'));
+  await click(testId('cal-next'));
+  for (const [id, text] of [['cal-measured-length', '495'], ['cal-measured-width', '490'], ['cal-name', 'Reise Leinwand']]) {
+    const el = await find(testId(id));
+    await el.clear();
+    await el.sendKeys(text);
+  }
+  assert.match(await textOf('cal-computed'), /\+1,01 %.*\+2,04 %|\+1\.01 %.*\+2\.04 %/);
+  await shot('calibration-2-measured-de');
+  await click(testId('cal-save-profile'));
+  const row = await find(css('[data-testid="cal-profile"][data-name="Reise Leinwand"]'));
+  assert.equal(await row.getAttribute('data-active'), 'true');
+  const profile = readStore('calibration_profiles.json').find((p) => p.name === 'Reise Leinwand');
+  assert.deepEqual([profile.factorLength, profile.factorWidth], [500 / 495, 500 / 490]);
+  await settingsOnDisk('the new profile active', (s) => s.activeCalibrationProfileId === profile.id);
+  await closeCalibration();
+
+  // The next export: asked for its orientation, then scaled by the profile's factors.
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+e']);
+  await chooseInGtk('Exportieren', path.join(work, 'kalibriert'));
+  await find(testId('print-orientation-dialog'));
+  await click(testId('orientation-card-lengthwise'));
+  await shot('calibration-3-orientation-de');
+  await click(testId('orientation-start'));
+  const file = path.join(work, 'kalibriert.tiff');
+  const shown = await singleExportResult(file);
+  const g = await tiffGeometry(file);
+  assert.deepEqual([g.width, g.height], [shown.w, shown.h]);
+  const c = await sizeFields();
+  const factors = { length: profile.factorLength, width: profile.factorWidth };
+  const want = expectedSheet(await imageSize(photo), { ...c, outputDpi: 300 }, factors, g.dpi);
+  assert.deepEqual({ width: g.width, height: g.height, dpi: g.dpi }, want, `${JSON.stringify(c)} at ${g.dpi} dpi`);
+  const plain = expectedSheet(await imageSize(photo), { ...c, outputDpi: 300 }, undefined, g.dpi);
+  assert.ok(g.width > plain.width && g.height > plain.height, `${g.width} x ${g.height} against ${plain.width} x ${plain.height} without the profile`);
+
+  await restart({ args: [photo] });
+  await pictureShown();
+  await openCalibration();
+  const again = await find(css('[data-testid="cal-profile"][data-name="Reise Leinwand"]'));
+  assert.equal(await again.getAttribute('data-active'), 'true');
+  await shot('calibration-4-after-restart-de');
+  await closeCalibration();
 });
