@@ -84,6 +84,10 @@ describe('initial state', () => {
     expect(s.markerConfig).toMatchObject({ lineWidth: 0.2, showHangingPoints: true, showImageBorder: false, showPrintDirection: false });
     expect([s.crop, s.feather, s.theme, s.fontSize, s.exportFormat, s.units, s.tiffCompression]).toEqual([null, 3, 'dark', 'medium', 'tiff', 'metric', true]);
   });
+
+  it('offers JPEG quality 98 before the user moves the slider, as the batch sends', () => {
+    expect(useCanvasStore.getState().jpegQuality).toBe(98);
+  });
 });
 
 describe('loadSettingsFromDisk', () => {

@@ -328,7 +328,7 @@ export const createCoreSlice: CanvasSlice<CoreSlice> = (set, get) => {
     fontSize: 'medium',
     exportFormat: 'tiff',
     tiffCompression: true,
-    jpegQuality: 95,
+    jpegQuality: 98,
     units: 'metric',
     viewMode: 'source',
     highlightVisible: false,
