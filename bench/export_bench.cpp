@@ -1,7 +1,8 @@
 // Runs the reference export once through export_impl and prints what it wrote.
 //   export_bench SOURCE OUTPUT [--format tiff|jpeg|pdf] [--crosswise] [--uncompressed]
 //                [--wrap mirror|stretch|averageColor|solidColor|imageWrap] [--no-label]
-//                [--direction] [--factors LENGTH WIDTH]
+//                [--direction] [--factors LENGTH WIDTH] [--size WIDTH_MM HEIGHT_MM]
+//                [--crop X Y W H]
 // Reference job: 600 x 400 mm, frame depth 25 mm, overlap 3 mm, back margin 25 mm, mirror wrap,
 // markers and edge label, outputDpi 300.
 #include <chrono>
@@ -44,6 +45,16 @@ int main(int argc, char** argv) {
         } else if (a == "--factors" && i + 2 < argc) {
             r.factor_length = std::atof(argv[++i]);
             r.factor_width = std::atof(argv[++i]);
+        } else if (a == "--size" && i + 2 < argc) {
+            r.canvas.width_mm = std::atof(argv[++i]);
+            r.canvas.height_mm = std::atof(argv[++i]);
+        } else if (a == "--crop" && i + 4 < argc) {
+            vrl::model::CropRect c;
+            c.x = static_cast<uint32_t>(std::atol(argv[++i]));
+            c.y = static_cast<uint32_t>(std::atol(argv[++i]));
+            c.width = static_cast<uint32_t>(std::atol(argv[++i]));
+            c.height = static_cast<uint32_t>(std::atol(argv[++i]));
+            r.crop = c;
         } else if (a == "--no-label") {
             r.edge_label.enabled = false;
         } else if (a == "--wrap" && i + 1 < argc) {

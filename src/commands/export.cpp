@@ -15,7 +15,9 @@
 #include "image/decode.hpp"
 #include "image/image_limits.hpp"
 #include "image/order_metadata.hpp"
+#include "image/resample.hpp"
 #include "image/resize.hpp"
+#include "image/rgb_view.hpp"
 #include "model/numeric.hpp"
 #include "processing/average_wrap.hpp"
 #include "processing/edge_label.hpp"
@@ -173,6 +175,38 @@ RgbImage apply_wrap(RgbImage picture, const model::WrapMethod& wrap, uint32_t wr
     return picture;
 }
 
+uint32_t sheet_wrap_px(PixelSize picture, const model::WrapMethod& wrap, uint32_t wrap_px) {
+    if (wrap.kind == model::WrapKind::ImageWrap) return 0;
+    return std::min({wrap_px, picture.width, picture.height});
+}
+
+void wrap_in_place(const image::RgbView& frame, const model::WrapMethod& wrap, uint32_t k, uint32_t feather) {
+    if (k == 0) return;
+    switch (wrap.kind) {
+        case model::WrapKind::Mirror: processing::mirror_wrap_in_place(frame, k, feather); return;
+        case model::WrapKind::SolidColor: processing::solid_color_wrap_in_place(frame, k, parse_hex_color(wrap.color)); return;
+        case model::WrapKind::Stretch: processing::stretch_wrap_in_place(frame, k); return;
+        case model::WrapKind::AverageColor: processing::average_wrap_in_place(frame, k); return;
+        case model::WrapKind::ImageWrap: return;
+    }
+}
+
+void fill_back_margin(RgbImage& sheet, uint32_t m) {
+    if (m == 0) return;
+    const size_t side = static_cast<size_t>(m) * 3, row = sheet.stride();
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, sheet.height, 64), [&](const tbb::blocked_range<uint32_t>& r) {
+        for (uint32_t y = r.begin(); y != r.end(); ++y) {
+            uint8_t* p = sheet.row(y);
+            if (y < m || y >= sheet.height - m) {
+                std::memset(p, 255, row);
+            } else {
+                std::memset(p, 255, side);
+                std::memset(p + row - side, 255, side);
+            }
+        }
+    });
+}
+
 RgbImage add_back_margin(const RgbImage& picture, uint32_t m) {
     // Allocated once at its final size, white; the picture's rows are copied in parallel.
     RgbImage sheet(picture.width + 2 * m, picture.height + 2 * m, 255);
@@ -252,16 +286,17 @@ ExportImplResult export_impl(const ExportRequest& r) {
     // First cancel checkpoint: before decoding.
     if (cancelled(r)) return fail(ExportError::cancelled());
 
-    // The decoded source lives only in this block: once the crop is converted it is freed.
-    RgbImage picture;
+    // The source is opened; a JPEG's rows are decoded further down, as the resampler takes them,
+    // so its pixels are never held whole.
     uint32_t dpi = 0;
     ExportGeometry g;
     PixelSize target;
+    RgbImage sheet;
     {
-        auto decoded = image::load_rgb_image(r.image_path);
-        if (!decoded) return fail(ExportError::open_failed(decoded.error()));
-        timer.mark("decode");
-        const uint32_t W = decoded->width, H = decoded->height;
+        auto rows = image::open_rgb_rows(r.image_path);
+        if (!rows) return fail(ExportError::open_failed(rows.error()));
+        timer.mark("decode");  // a JPEG: its header (and a progressive file's scans); others: all of it
+        const uint32_t W = (*rows)->width(), H = (*rows)->height();
 
         // The page's crop, or the largest centred rectangle of the face's aspect.
         model::CropRect crop;
@@ -277,8 +312,8 @@ ExportImplResult export_impl(const ExportRequest& r) {
         report(r, 2, kStepScaleLabel);
         if (cancelled(r)) return fail(ExportError::cancelled());
 
-        // Resolution, pixel geometry and sheet size are settled and checked before the crop is
-        // converted, so a sheet that cannot be made or encoded costs no pixel buffer.
+        // Resolution, pixel geometry and sheet size are settled and checked before the sheet is
+        // made, so a sheet that cannot be made or encoded costs no pixel buffer.
         dpi = export_resolution(crop.width, crop.height, canvas);
         g = export_geometry(canvas, dpi, r.factor_length, r.factor_width);
         target = export_target_size(canvas, dpi, r.factor_length, r.factor_width, r.crosswise);
@@ -291,24 +326,39 @@ ExportImplResult export_impl(const ExportRequest& r) {
             return fail(ExportError::write_failed(fmt::format("a JPEG image can be at most {} pixels a side, the sheet is {} x {}",
                                                               kJpegMaxSide, sheet_plan.width, sheet_plan.height)));
 
-        // Only the used part is converted to RGB; the decoded image goes right after.
-        auto cropped = image::crop_to_rgb(*decoded, crop.x, crop.y, crop.width, crop.height);
-        if (!cropped) return fail(ExportError::invalid_crop());
-        picture = std::move(*cropped);
+        // The crop's rows are resampled (Lanczos3, axes scaled independently) straight into the
+        // sheet, where the picture ends up; the border and the margin are drawn around it there.
+        try {
+            sheet.width = sheet_plan.width;
+            sheet.height = sheet_plan.height;
+            sheet.pixels = image::zeroed_buffer(static_cast<size_t>(sheet.width) * sheet.height * 3);
+        } catch (const std::bad_alloc&) {
+            return fail(ExportError::invalid_size(fmt::format("a sheet of {} x {} pixels cannot be made: not enough memory",
+                                                              sheet_plan.width, sheet_plan.height)));
+        }
+        const uint32_t k = sheet_wrap_px(target, canvas.wrap_method, g.wrap_px);
+        const image::RgbView frame = image::sub_view(image::view_of(sheet), g.back_margin_px, g.back_margin_px,
+                                                     target.width + 2 * k, target.height + 2 * k);
+        const image::RgbView pic = image::sub_view(frame, k, k, target.width, target.height);
+        (*rows)->crop(crop.x, crop.y, crop.width, crop.height);
+        Status resampled = ok_status();
+        try {
+            resampled = image::resample_rows(**rows, crop.width, crop.height, target.width, target.height,
+                                             image::ResampleFilter::Lanczos3, pic.data, pic.stride);
+        } catch (const std::bad_alloc&) {
+            resampled = err("Not enough memory to decode the image");
+        }
+        if (!resampled) return fail(ExportError::open_failed(resampled.error()));
+        timer.mark("resize");  // a JPEG: its rows decoded here, beside the resampling
+
+        // The border around the picture, by wrap method.
+        wrap_in_place(frame, canvas.wrap_method, k, r.feather);
+        timer.mark("wrap");
+
+        // The white back margin around the wrapped picture completes the sheet.
+        fill_back_margin(sheet, g.back_margin_px);
+        timer.mark("compose");
     }
-
-    // The picture at its target size (Lanczos3, axes scaled independently).
-    picture = image::resize_rgb_image(picture, target.width, target.height);
-    timer.mark("resize");
-
-    // The border around the picture, by wrap method.
-    picture = apply_wrap(std::move(picture), canvas.wrap_method, g.wrap_px, r.feather);
-    timer.mark("wrap");
-
-    // The white back margin around the wrapped picture makes the sheet.
-    RgbImage sheet = add_back_margin(picture, g.back_margin_px);
-    picture = RgbImage();
-    timer.mark("compose");
 
     // Drawn on the sheet in this order: markers, logo, edge label.
     report(r, 3, kStepMarkersLabel);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image/rgb_image.hpp"
+#include "image/rgb_view.hpp"
 #include "model/errors.hpp"
 #include "model/records.hpp"
 
@@ -113,6 +114,14 @@ image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wra
                            uint32_t feather);
 // A white sheet with the picture at (margin, margin).
 image::RgbImage add_back_margin(const image::RgbImage& picture, uint32_t back_margin_px);
+
+// The border width the wraps draw around a picture of that size (0 for an image wrap).
+uint32_t sheet_wrap_px(PixelSize picture, const model::WrapMethod& wrap, uint32_t wrap_px);
+// apply_wrap's border drawn into `frame`, which holds the picture at (k, k) and a k-wide border.
+void wrap_in_place(const image::RgbView& frame, const model::WrapMethod& wrap, uint32_t k, uint32_t feather);
+// add_back_margin for a sheet that already holds the wrapped picture at (m, m): the outer m
+// pixels painted white.
+void fill_back_margin(image::RgbImage& sheet, uint32_t m);
 // A quarter turn clockwise (crosswise prints); old (x, y) lands at (H' - 1 - y, x).
 image::RgbImage quarter_turn_clockwise(const image::RgbImage& sheet);
 // The edge label's size and resolution texts: "600 x 400 mm" (no decimals, ties to even) and "300 DPI".

@@ -32,7 +32,12 @@ void convert_row_t(const uint8_t* src_bytes, uint8_t* dst, uint32_t n, unsigned 
     }
 }
 
-// Converts n pixels starting at src (already offset to the first pixel).
+bool inside(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    return w > 0 && h > 0 && uint64_t{x} + w <= img.width && uint64_t{y} + h <= img.height;
+}
+
+}  // namespace
+
 void convert_row(PixelLayout layout, const uint8_t* src, uint8_t* dst, uint32_t n) {
     const unsigned ch = channels_of(layout);
     switch (bytes_per_sample(layout)) {
@@ -47,12 +52,6 @@ void convert_row(PixelLayout layout, const uint8_t* src, uint8_t* dst, uint32_t 
         default: convert_row_t<float>(src, dst, n, ch, from32f); return;
     }
 }
-
-bool inside(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-    return w > 0 && h > 0 && uint64_t{x} + w <= img.width && uint64_t{y} + h <= img.height;
-}
-
-}  // namespace
 
 Result<DecodedImage> crop_decoded(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     if (!inside(img, x, y, w, h)) return err("Crop area is outside the image");

@@ -20,6 +20,9 @@ RgbImage to_rgb(DecodedImage&& img);
 // Crop and conversion in one pass: only the rectangle is converted. Fails as crop_decoded.
 Result<RgbImage> crop_to_rgb(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
+// n pixels of one row in `layout` (src at the first of them) as RGB8, converted as to_rgb does.
+void convert_row(PixelLayout layout, const uint8_t* src, uint8_t* dst, uint32_t n);
+
 // An RGB8 DecodedImage holding the image's pixels.
 DecodedImage to_decoded(RgbImage img);
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <fmt/format.h>
 
+#include "image/convert.hpp"
 #include "image/decoders.hpp"
 #include "image/file_bytes.hpp"
 #include "image/heif_decode.hpp"
@@ -44,6 +48,100 @@ Result<DecodedImage> decode_by_extension(const std::string& path, const std::str
     return err("The image format could not be determined");
 }
 
+// JPEG rows straight from libjpeg, two buffers of rows taking turns.
+class JpegRgbRows final : public RgbRows {
+public:
+    explicit JpegRgbRows(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    bool start() {
+        if (!jpeg_.start(bytes_.data(), bytes_.size())) return false;
+        width_ = w_ = jpeg_.width();
+        height_ = h_ = jpeg_.height();
+        return true;
+    }
+    const std::string& failure() const { return jpeg_.failure(); }
+
+    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+        try {
+            // Rows above the rectangle are decoded and dropped.
+            while (jpeg_.rows_read() < y_) {
+                const uint32_t n = std::min<uint32_t>(64, y_ - jpeg_.rows_read());
+                if (!read(n, 0, 1, stride)) return failed();
+            }
+            if (!read(rows, x_, w_, stride)) return failed();
+            const uint8_t* out = slot_[turn_].data() + offset_;
+            turn_ ^= 1;
+            // After the rectangle's last row, the rest of the file as decode_jpeg reads it.
+            if (jpeg_.rows_read() == uint64_t{y_} + h_) {
+                std::vector<uint8_t> rest;
+                while (jpeg_.rows_read() < height_) {
+                    const uint32_t n = std::min<uint32_t>(64, height_ - jpeg_.rows_read());
+                    size_t unused = 0;
+                    if (!read_into(rest, n, 0, 1, unused)) return failed();
+                }
+                if (!jpeg_.finish()) return failed();
+            }
+            return out;
+        } catch (const std::bad_alloc&) {
+            return err("Not enough memory to decode the image");
+        }
+    }
+
+private:
+    Error failed() const { return err(fmt::format("JPEG decoding failed: {}", jpeg_.failure())); }
+    bool read(uint32_t rows, uint32_t x, uint32_t w, size_t& stride) { return read_into(slot_[turn_], rows, x, w, stride); }
+    bool read_into(std::vector<uint8_t>& buf, uint32_t rows, uint32_t x, uint32_t w, size_t& stride) {
+        // Plain RGB rows are kept whole (no copy); the rectangle starts x pixels in.
+        const bool whole = !jpeg_.gray() && !jpeg_.cmyk();
+        stride = whole ? static_cast<size_t>(width_) * 3 : static_cast<size_t>(w) * 3;
+        if (buf.size() < stride * rows) buf.resize(stride * rows);
+        offset_ = whole ? static_cast<size_t>(x) * 3 : 0;
+        return whole ? jpeg_.read_raw(buf.data(), stride, rows) : jpeg_.read_rgb(buf.data(), stride, rows, x, w);
+    }
+
+    std::vector<uint8_t> bytes_;
+    detail::JpegRows jpeg_;
+    std::vector<uint8_t> slot_[2];
+    unsigned turn_ = 0;
+    size_t offset_ = 0;  // bytes from a row's start to the rectangle's first pixel
+};
+
+// A decoded image handed over row by row; RGB8 rows in place, others converted a band at a time.
+class DecodedRgbRows final : public RgbRows {
+public:
+    explicit DecodedRgbRows(DecodedImage img) : img_(std::move(img)) {
+        width_ = w_ = img_.width;
+        height_ = h_ = img_.height;
+    }
+    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+        const size_t px = img_.pixel_bytes();
+        const uint8_t* first = img_.data.data() + (uint64_t{y_} + done_) * img_.stride() + static_cast<size_t>(x_) * px;
+        done_ += rows;
+        if (img_.layout == PixelLayout::Rgb8) {
+            stride = img_.stride();
+            return first;
+        }
+        stride = static_cast<size_t>(w_) * 3;
+        std::vector<uint8_t>& out = slot_[turn_];
+        turn_ ^= 1;
+        try {
+            if (out.size() < stride * rows) out.resize(stride * rows);
+        } catch (const std::bad_alloc&) {
+            return err("Not enough memory to decode the image");
+        }
+        tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, 16), [&](const tbb::blocked_range<uint32_t>& r) {
+            for (uint32_t i = r.begin(); i != r.end(); ++i)
+                convert_row(img_.layout, first + i * img_.stride(), out.data() + i * stride, w_);
+        });
+        return static_cast<const uint8_t*>(out.data());
+    }
+
+private:
+    DecodedImage img_;
+    uint32_t done_ = 0;
+    std::vector<uint8_t> slot_[2];
+    unsigned turn_ = 0;
+};
+
 }  // namespace
 
 std::string file_extension(std::string_view path) {
@@ -80,6 +178,24 @@ Result<DecodedImage> load_rgb_image(const std::string& path) {
             }
         }
         return decode_by_extension(path, ext, nullptr);
+    } catch (const std::bad_alloc&) {
+        return err("Not enough memory to decode the image");
+    }
+}
+
+Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
+    try {
+        const std::string ext = file_extension(path);
+        if (format_of_extension(ext) == ImageFormat::Jpeg) {
+            auto bytes = read_file_bytes(path);
+            if (!bytes) return std::move(bytes).take_error();
+            auto rows = std::make_unique<JpegRgbRows>(std::move(bytes).value());
+            if (!rows->start()) return err(fmt::format("JPEG decoding failed: {}", rows->failure()));
+            return std::unique_ptr<RgbRows>(std::move(rows));
+        }
+        auto img = load_rgb_image(path);
+        if (!img) return std::move(img).take_error();
+        return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
     } catch (const std::bad_alloc&) {
         return err("Not enough memory to decode the image");
     }

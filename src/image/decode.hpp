@@ -2,9 +2,11 @@
 // Decoding a source file into the layout its decoder produced.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "image/resample.hpp"
 #include "image/rgb_image.hpp"
 #include "model/result.hpp"
 
@@ -18,6 +20,26 @@ std::string file_extension(std::string_view path);
 // extension (JPEG via libjpeg incl. CMYK/YCCK, PNG, TIFF, WebP, HEIC/HEIF). The error is the
 // decoder's message. No orientation, colour conversion or profile handling is done here.
 Result<DecodedImage> load_rgb_image(const std::string& path);
+
+// An opened source whose rows are handed over as RGB8 (converted as to_rgb converts), only the
+// rectangle set by crop() (the whole image until then), top to bottom.
+class RgbRows : public RowSource {
+public:
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    // Before the first next_rows; the rectangle lies inside the image.
+    void crop(uint32_t x, uint32_t y, uint32_t w, uint32_t h) { x_ = x, y_ = y, w_ = w, h_ = h; }
+
+protected:
+    uint32_t width_ = 0, height_ = 0;
+    uint32_t x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+};
+
+// The image opened as load_rgb_image opens it, with the same pixels and errors. A JPEG is decoded
+// as its rows are asked for (its pixels are never held whole; a progressive file's coefficients
+// are); the last rows asked for also check the rest of the file, so a file that ends early fails
+// even below the rectangle. Other formats are decoded whole and handed over row by row.
+Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path);
 
 // Bytes in memory, the decoder chosen by their first bytes (JPEG through TurboJPEG first, as
 // above; HEIC is not read from memory). Unrecognised: "The image format could not be determined".

@@ -69,62 +69,6 @@ uint64_t progressive_coefficient_bytes(const jpeg_decompress_struct& cinfo) {
     return coefficient_bytes(cinfo.image_width, cinfo.image_height, h, v, n);
 }
 
-// Runs inside the setjmp frame: only trivially destructible locals here.
-bool run_libjpeg(jpeg_decompress_struct& cinfo, JpegError& jerr, const uint8_t* data, size_t size,
-                 DecodedImage& out, std::string& fail, std::vector<uint8_t>& cmyk_row) {
-    if (setjmp(jerr.jump)) {
-        fail = jerr.message;
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
-
-    bool cmyk = false;
-    if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
-        cinfo.out_color_space = JCS_GRAYSCALE;
-        out.layout = PixelLayout::Gray8;
-    } else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
-        cinfo.out_color_space = JCS_CMYK;
-        out.layout = PixelLayout::Rgb8;
-        cmyk = true;
-    } else {
-        cinfo.out_color_space = JCS_RGB;
-        out.layout = PixelLayout::Rgb8;
-    }
-    if (Status st = check_image_size(cinfo.image_width, cinfo.image_height, cmyk ? 4 : 3); !st) {
-        fail = st.error();
-        return false;
-    }
-    // A progressive file's coefficient buffer comes on top of the pixels; libjpeg's own pools are
-    // held to the same limit (beyond it libjpeg fails instead of allocating).
-    const uint64_t coefficients = cinfo.progressive_mode ? progressive_coefficient_bytes(cinfo) : 0;
-    if (Status st = check_image_bytes(cinfo.image_width, cinfo.image_height, uint64_t{cinfo.image_width} * cinfo.image_height * 3 + coefficients); !st) {
-        fail = st.error();
-        return false;
-    }
-    cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(allocation_limit_bytes(), LONG_MAX));
-    out.width = cinfo.image_width;
-    out.height = cinfo.image_height;
-    jpeg_start_decompress(&cinfo);
-    // Adobe's writers store CMYK inverted; that is what nearly every CMYK JPEG is.
-    const bool inverted = cinfo.saw_Adobe_marker;
-    if (cmyk) cmyk_row.resize(static_cast<size_t>(out.width) * 4);
-
-    RowSink sink(out);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        uint8_t* dst = sink.grow(1);
-        JSAMPROW row = cmyk ? cmyk_row.data() : dst;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-            fail = "JPEG decoder returned no rows";
-            return false;
-        }
-        if (cmyk) cmyk_to_rgb(cmyk_row.data(), dst, out.width, inverted);
-    }
-    jpeg_finish_decompress(&cinfo);
-    return true;
-}
-
 }  // namespace
 
 std::optional<JpegFrame> jpeg_frame(const uint8_t* data, size_t size) {
@@ -201,17 +145,118 @@ Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size) {
     return img;
 }
 
+JpegRows::JpegRows() {
+    std::memset(&cinfo_, 0, sizeof cinfo_);
+    cinfo_.err = jerr_.init(on_message);
+}
+
+JpegRows::~JpegRows() { jpeg_destroy_decompress(&cinfo_); }
+
+// Each step below runs inside its own setjmp frame: only trivially destructible locals there.
+bool JpegRows::start(const uint8_t* data, size_t size) {
+    if (setjmp(jerr_.jump)) {
+        fail_ = jerr_.message;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo_);
+    jpeg_mem_src(&cinfo_, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo_, TRUE);
+
+    if (cinfo_.jpeg_color_space == JCS_GRAYSCALE) {
+        cinfo_.out_color_space = JCS_GRAYSCALE;
+        gray_ = true;
+    } else if (cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK) {
+        cinfo_.out_color_space = JCS_CMYK;
+        cmyk_ = true;
+    } else {
+        cinfo_.out_color_space = JCS_RGB;
+    }
+    if (Status st = check_image_size(cinfo_.image_width, cinfo_.image_height, cmyk_ ? 4 : 3); !st) {
+        fail_ = st.error();
+        return false;
+    }
+    // A progressive file's coefficient buffer comes on top of the pixels; libjpeg's own pools are
+    // held to the same limit (beyond it libjpeg fails instead of allocating).
+    const uint64_t coefficients = cinfo_.progressive_mode ? progressive_coefficient_bytes(cinfo_) : 0;
+    if (Status st = check_image_bytes(cinfo_.image_width, cinfo_.image_height, uint64_t{cinfo_.image_width} * cinfo_.image_height * 3 + coefficients); !st) {
+        fail_ = st.error();
+        return false;
+    }
+    cinfo_.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(allocation_limit_bytes(), LONG_MAX));
+    jpeg_start_decompress(&cinfo_);
+    // Adobe's writers store CMYK inverted; that is what nearly every CMYK JPEG is.
+    inverted_ = cinfo_.saw_Adobe_marker;
+    return true;
+}
+
+bool JpegRows::read_raw(uint8_t* dst, size_t stride, uint32_t rows) {
+    if (setjmp(jerr_.jump)) {
+        fail_ = jerr_.message;
+        return false;
+    }
+    for (uint32_t done = 0; done < rows;) {
+        JSAMPROW ptrs[16];
+        const uint32_t n = std::min<uint32_t>(16, rows - done);
+        for (uint32_t i = 0; i < n; ++i) ptrs[i] = dst + (done + i) * stride;
+        const JDIMENSION got = jpeg_read_scanlines(&cinfo_, ptrs, n);
+        if (got == 0) {
+            std::strcpy(jerr_.message, "JPEG decoder returned no rows");
+            fail_ = jerr_.message;
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+bool JpegRows::finish() {
+    if (setjmp(jerr_.jump)) {
+        fail_ = jerr_.message;
+        return false;
+    }
+    jpeg_finish_decompress(&cinfo_);
+    return true;
+}
+
+bool JpegRows::read_rgb(uint8_t* dst, size_t stride, uint32_t rows, uint32_t x, uint32_t w) {
+    if (!gray_ && !cmyk_ && x == 0 && w == width()) return read_raw(dst, stride, rows);
+    const size_t raw = static_cast<size_t>(width()) * (cmyk_ ? 4 : gray_ ? 1 : 3);
+    const uint32_t batch = std::max<uint32_t>(1, std::min<uint32_t>(rows, (1u << 20) / std::max<size_t>(raw, 1)));
+    if (row_.size() < raw * batch) row_.resize(raw * batch);
+    for (uint32_t done = 0; done < rows;) {
+        const uint32_t n = std::min(batch, rows - done);
+        if (!read_raw(row_.data(), raw, n)) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* in = row_.data() + i * raw;
+            uint8_t* out = dst + (done + i) * stride;
+            if (cmyk_) {
+                cmyk_to_rgb(in + static_cast<size_t>(x) * 4, out, w, inverted_);
+            } else if (gray_) {
+                for (uint32_t p = 0; p < w; ++p) out[3 * p] = out[3 * p + 1] = out[3 * p + 2] = in[x + p];
+            } else {
+                std::memcpy(out, in + static_cast<size_t>(x) * 3, static_cast<size_t>(w) * 3);
+            }
+        }
+        done += n;
+    }
+    return true;
+}
+
 Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size) {
-    jpeg_decompress_struct cinfo;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    JpegError jerr;
-    cinfo.err = jerr.init(on_message);
+    JpegRows jpeg;
+    if (!jpeg.start(data, size)) return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
     DecodedImage out;
-    std::string fail;
-    std::vector<uint8_t> cmyk_row;
-    bool ok = run_libjpeg(cinfo, jerr, data, size, out, fail, cmyk_row);
-    jpeg_destroy_decompress(&cinfo);
-    if (!ok) return err(fmt::format("JPEG decoding failed: {}", fail));
+    out.width = jpeg.width();
+    out.height = jpeg.height();
+    // CMYK comes out as RGB; grey stays grey.
+    out.layout = jpeg.gray() ? PixelLayout::Gray8 : PixelLayout::Rgb8;
+    RowSink sink(out);
+    for (uint32_t y = 0; y < out.height; ++y) {
+        uint8_t* dst = sink.grow(1);
+        const bool ok = jpeg.cmyk() ? jpeg.read_rgb(dst, out.stride(), 1, 0, out.width) : jpeg.read_raw(dst, out.stride(), 1);
+        if (!ok) return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
+    }
+    if (!jpeg.finish()) return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
     return out;
 }
 

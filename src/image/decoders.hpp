@@ -3,6 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "image/jpeg_error.hpp"
 
 #include "image/rgb_image.hpp"
 #include "model/result.hpp"
@@ -27,6 +36,39 @@ struct JpegFrame {
     uint64_t coefficient_bytes = 0;  // the progressive decoder's buffer; 0 for a sequential file
 };
 std::optional<JpegFrame> jpeg_frame(const uint8_t* data, size_t size);
+
+// libjpeg's own API read a few rows at a time: grey, RGB/YCbCr, CMYK and YCCK, with the size and
+// memory checks of decode_jpeg. After a false return, failure() tells why (libjpeg's message).
+class JpegRows {
+public:
+    JpegRows();
+    ~JpegRows();
+    JpegRows(const JpegRows&) = delete;
+    JpegRows& operator=(const JpegRows&) = delete;
+
+    // Reads the header, checks the size against the limits and starts decompressing. `data` must
+    // outlive the reader.
+    bool start(const uint8_t* data, size_t size);
+    uint32_t width() const { return cinfo_.output_width; }
+    uint32_t height() const { return cinfo_.output_height; }
+    uint32_t rows_read() const { return cinfo_.output_scanline; }
+    bool gray() const { return gray_; }
+    bool cmyk() const { return cmyk_; }
+    // The next rows as the decoder gives them: 1 byte a pixel (grey), 4 (CMYK) or 3.
+    bool read_raw(uint8_t* dst, size_t stride, uint32_t rows);
+    // The next rows as RGB8, only pixels [x, x + w) of each.
+    bool read_rgb(uint8_t* dst, size_t stride, uint32_t rows, uint32_t x, uint32_t w);
+    // After the last row: the rest of the data is checked as decode_jpeg checks it.
+    bool finish();
+    const std::string& failure() const { return fail_; }
+
+private:
+    jpeg_decompress_struct cinfo_;
+    JpegError jerr_;
+    bool gray_ = false, cmyk_ = false, inverted_ = false;
+    std::string fail_;
+    std::vector<uint8_t> row_;
+};
 
 // `pixels` CMYK quadruples to RGB triples; `inverted` for Adobe-style CMYK (0 = full ink).
 void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted);

@@ -11,6 +11,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 namespace vrl::image {
 
@@ -122,6 +123,10 @@ inline uint8_t clamp8(int32_t acc) {
 // becomes one contiguous run of kRows pixels, so that filtering along x is the same loop as the
 // vertical pass, a weighted sum of whole runs (contiguous bytes the compiler vectorises).
 constexpr uint32_t kRows = 16;
+// The band is turned a block of columns at a time, so that both turned copies stay in L2 however
+// wide the image is (a whole turned band of a 17000-pixel row is 1.6 MB and ran five times slower).
+constexpr uint32_t kSpanIn = 2048;   // input columns of a block, unless one output needs more
+constexpr uint32_t kSpanOut = 1024;  // output columns of a block
 
 struct HWeights {
     const AxisWeights* aw = nullptr;
@@ -133,52 +138,61 @@ template <int C>
                                           size_t dstride, uint32_t dw, uint32_t rows, const AxisWeights& aw,
                                           uint8_t* __restrict side, uint8_t* __restrict side_out) {
     constexpr uint32_t L = kRows * C;  // bytes of one turned column
-    // Turn the band: side[x * L + r * C + c] = src row r, pixel x, channel c. Missing rows stay 0.
-    // Pixels move as 4-byte words; with 3 channels the spare byte lands where the next write goes,
-    // and the last pixel of a row, whose spare byte would leave the row, moves byte by byte.
-    if (rows < kRows) std::memset(side, 0, static_cast<size_t>(sw) * L);
-    const uint32_t wide = C == 4 ? sw : sw - 1;
-    for (uint32_t x = 0; x < wide; ++x) {
-        uint8_t* __restrict col = side + static_cast<size_t>(x) * L;
-        for (uint32_t r = 0; r < rows; ++r) {
-            uint32_t v;
-            std::memcpy(&v, src + r * sstride + static_cast<size_t>(x) * C, 4);
-            std::memcpy(col + r * C, &v, 4);
-        }
-    }
-    for (uint32_t x = wide; x < sw; ++x)
-        for (uint32_t r = 0; r < rows; ++r)
-            std::memcpy(side + static_cast<size_t>(x) * L + r * C, src + r * sstride + static_cast<size_t>(x) * C, C);
     const uint32_t taps = aw.taps;
     const int16_t* __restrict wt = aw.w.data();
     const uint32_t* __restrict st = aw.start.data();
-    for (uint32_t x = 0; x < dw; ++x) {
-        const int16_t* w = wt + static_cast<size_t>(x) * taps;
-        const uint8_t* base = side + static_cast<size_t>(st[x]) * L;
-        int32_t acc[L];
-        for (uint32_t i = 0; i < L; ++i) acc[i] = kHalf;
-        for (uint32_t k = 0; k < taps; ++k) {
-            const int16_t wk = w[k];
-            const uint8_t* __restrict run = base + static_cast<size_t>(k) * L;
-            for (uint32_t i = 0; i < L; ++i)
-                acc[i] += static_cast<int32_t>(wk) * static_cast<int32_t>(static_cast<int16_t>(run[i]));
+    for (uint32_t x0 = 0; x0 < dw;) {
+        // Output columns [x0, x1) read input columns [lo, hi); windows only move right.
+        const uint32_t lo = st[x0];
+        uint32_t x1 = x0 + 1;
+        while (x1 < dw && x1 - x0 < kSpanOut && st[x1] + taps - lo <= kSpanIn) ++x1;
+        const uint32_t hi = st[x1 - 1] + taps;
+        // Turn the block: side[(x - lo) * L + r * C + c] = src row r, pixel x, channel c. Missing
+        // rows stay 0. Pixels move as 4-byte words; with 3 channels the spare byte lands where the
+        // next write goes, and the row's last pixel, whose spare byte would leave the row, moves
+        // byte by byte.
+        if (rows < kRows) std::memset(side, 0, static_cast<size_t>(hi - lo) * L);
+        const uint32_t wide = C == 4 ? hi : std::min(hi, sw - 1);
+        for (uint32_t x = lo; x < wide; ++x) {
+            uint8_t* __restrict col = side + static_cast<size_t>(x - lo) * L;
+            for (uint32_t r = 0; r < rows; ++r) {
+                uint32_t v;
+                std::memcpy(&v, src + r * sstride + static_cast<size_t>(x) * C, 4);
+                std::memcpy(col + r * C, &v, 4);
+            }
         }
-        uint8_t* __restrict o = side_out + static_cast<size_t>(x) * L;
-        for (uint32_t i = 0; i < L; ++i) o[i] = clamp8(acc[i]);
-    }
-    // Turn back, the same way.
-    const uint32_t wide_out = C == 4 ? dw : dw - 1;
-    for (uint32_t x = 0; x < wide_out; ++x) {
-        const uint8_t* __restrict col = side_out + static_cast<size_t>(x) * L;
-        for (uint32_t r = 0; r < rows; ++r) {
-            uint32_t v;
-            std::memcpy(&v, col + r * C, 4);
-            std::memcpy(dst + r * dstride + static_cast<size_t>(x) * C, &v, 4);
+        for (uint32_t x = std::max(wide, lo); x < hi; ++x)
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(side + static_cast<size_t>(x - lo) * L + r * C, src + r * sstride + static_cast<size_t>(x) * C, C);
+        for (uint32_t x = x0; x < x1; ++x) {
+            const int16_t* w = wt + static_cast<size_t>(x) * taps;
+            const uint8_t* base = side + static_cast<size_t>(st[x] - lo) * L;
+            int32_t acc[L];
+            for (uint32_t i = 0; i < L; ++i) acc[i] = kHalf;
+            for (uint32_t k = 0; k < taps; ++k) {
+                const int16_t wk = w[k];
+                const uint8_t* __restrict run = base + static_cast<size_t>(k) * L;
+                for (uint32_t i = 0; i < L; ++i)
+                    acc[i] += static_cast<int32_t>(wk) * static_cast<int32_t>(static_cast<int16_t>(run[i]));
+            }
+            uint8_t* __restrict o = side_out + static_cast<size_t>(x - x0) * L;
+            for (uint32_t i = 0; i < L; ++i) o[i] = clamp8(acc[i]);
         }
+        // Turn back, the same way.
+        const uint32_t wide_out = C == 4 ? x1 : std::min(x1, dw - 1);
+        for (uint32_t x = x0; x < wide_out; ++x) {
+            const uint8_t* __restrict col = side_out + static_cast<size_t>(x - x0) * L;
+            for (uint32_t r = 0; r < rows; ++r) {
+                uint32_t v;
+                std::memcpy(&v, col + r * C, 4);
+                std::memcpy(dst + r * dstride + static_cast<size_t>(x) * C, &v, 4);
+            }
+        }
+        for (uint32_t x = std::max(wide_out, x0); x < x1; ++x)
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(dst + r * dstride + static_cast<size_t>(x) * C, side_out + static_cast<size_t>(x - x0) * L + r * C, C);
+        x0 = x1;
     }
-    for (uint32_t x = wide_out; x < dw; ++x)
-        for (uint32_t r = 0; r < rows; ++r)
-            std::memcpy(dst + r * dstride + static_cast<size_t>(x) * C, side_out + static_cast<size_t>(x) * L + r * C, C);
 }
 
 // Vertical pass for one output row: a weighted sum of `taps` whole input rows, in chunks that
@@ -202,12 +216,19 @@ template <int C>
 }
 
 // Rows y0..y1 of src filtered horizontally into dst, kRows at a time. `side` holds the turned
-// band before and after filtering.
-[[gnu::always_inline]] inline void h_rows_body(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw,
-                                               uint32_t y0, uint32_t y1, const HWeights& hw, uint8_t* side) {
+// blocks before and after filtering (side_bytes).
+size_t side_in_bytes(const AxisWeights& aw, unsigned ch) {
+    return static_cast<size_t>(std::max(kSpanIn, aw.taps)) * kRows * ch + 8;
+}
+size_t side_bytes(const AxisWeights& aw, unsigned ch) {
+    return side_in_bytes(aw, ch) + static_cast<size_t>(kSpanOut) * kRows * ch + 8;
+}
+
+[[gnu::always_inline]] inline void h_rows_body(const uint8_t* src, size_t sstride, uint32_t sw, uint8_t* dst,
+                                               size_t dstride, uint32_t dw, uint32_t y0, uint32_t y1,
+                                               const HWeights& hw, uint8_t* side) {
     const unsigned ch = hw.ch;
-    const size_t sstride = static_cast<size_t>(sw) * ch, dstride = static_cast<size_t>(dw) * ch;
-    uint8_t* side_out = side + static_cast<size_t>(sw) * kRows * ch + 4;
+    uint8_t* side_out = side + side_in_bytes(*hw.aw, ch);
     for (uint32_t y = y0; y < y1; y += kRows) {
         const uint32_t rows = std::min(kRows, y1 - y);
         if (ch == 4) h_band<4>(src + y * sstride, sstride, sw, dst + y * dstride, dstride, dw, rows, *hw.aw, side, side_out);
@@ -224,18 +245,19 @@ template <int C>
 }
 
 // Each kernel twice: for plain x86-64 (SSE2) and for AVX2, picked once at run time.
-void h_rows_base(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw, uint32_t y0, uint32_t y1,
-                 const HWeights& hw, uint8_t* pad) {
-    h_rows_body(src, sw, dst, dw, y0, y1, hw, pad);
+void h_rows_base(const uint8_t* src, size_t sstride, uint32_t sw, uint8_t* dst, size_t dstride, uint32_t dw,
+                 uint32_t y0, uint32_t y1, const HWeights& hw, uint8_t* pad) {
+    h_rows_body(src, sstride, sw, dst, dstride, dw, y0, y1, hw, pad);
 }
 void v_rows_base(const uint8_t* src, size_t stride, uint8_t* dst, size_t dst_step, uint32_t y0, uint32_t y1,
                  const AxisWeights& aw, uint32_t first_row) {
     v_rows_body(src, stride, dst, dst_step, y0, y1, aw, first_row);
 }
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void h_rows_avx2(const uint8_t* src, uint32_t sw, uint8_t* dst, uint32_t dw,
-                                                 uint32_t y0, uint32_t y1, const HWeights& hw, uint8_t* pad) {
-    h_rows_body(src, sw, dst, dw, y0, y1, hw, pad);
+__attribute__((target("avx2"))) void h_rows_avx2(const uint8_t* src, size_t sstride, uint32_t sw, uint8_t* dst,
+                                                 size_t dstride, uint32_t dw, uint32_t y0, uint32_t y1,
+                                                 const HWeights& hw, uint8_t* pad) {
+    h_rows_body(src, sstride, sw, dst, dstride, dw, y0, y1, hw, pad);
 }
 __attribute__((target("avx2"))) void v_rows_avx2(const uint8_t* src, size_t stride, uint8_t* dst, size_t dst_step,
                                                  uint32_t y0, uint32_t y1, const AxisWeights& aw, uint32_t first_row) {
@@ -267,9 +289,8 @@ using ScratchSet = tbb::enumerable_thread_specific<Scratch>;
 
 constexpr uint32_t kBand = 32;  // output rows per task
 
-uint8_t* side_of(Scratch& s, uint32_t sw, uint32_t dw, unsigned ch) {
-    // One spare byte after each turned band for the last 4-byte word.
-    const size_t n = (static_cast<size_t>(sw) + dw) * kRows * ch + 8;
+uint8_t* side_of(Scratch& s, const HWeights& hw) {
+    const size_t n = side_bytes(*hw.aw, hw.ch);
     if (s.side.size() < n) s.side.resize(n);
     return s.side.data();
 }
@@ -277,7 +298,8 @@ uint8_t* side_of(Scratch& s, uint32_t sw, uint32_t dw, unsigned ch) {
 void h_pass(const Kernels& k, const uint8_t* src, uint32_t sw, uint32_t h, uint8_t* dst, uint32_t dw,
             const HWeights& hw, ScratchSet& scratch) {
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, h, kBand), [&](const tbb::blocked_range<uint32_t>& r) {
-        k.h_rows(src, sw, dst, dw, r.begin(), r.end(), hw, side_of(scratch.local(), sw, dw, hw.ch));
+        k.h_rows(src, static_cast<size_t>(sw) * hw.ch, sw, dst, static_cast<size_t>(dw) * hw.ch, dw, r.begin(),
+                 r.end(), hw, side_of(scratch.local(), hw));
     });
 }
 
@@ -301,8 +323,8 @@ void hv_pass(const Kernels& k, const uint8_t* src, uint32_t sw, unsigned ch, uin
         }
         const size_t need = (last - first) * dstride;
         if (s.rows.size() < need) s.rows.resize(need);
-        k.h_rows(src + first * static_cast<size_t>(sw) * ch, sw, s.rows.data(), dw, 0, last - first, hw,
-                 side_of(s, sw, dw, ch));
+        k.h_rows(src + first * static_cast<size_t>(sw) * ch, static_cast<size_t>(sw) * ch, sw, s.rows.data(),
+                 dstride, dw, 0, last - first, hw, side_of(s, hw));
         k.v_rows(s.rows.data(), dstride, dst + r.begin() * dstride, dstride, r.begin(), r.end(), wy, first);
     });
 }
@@ -317,14 +339,16 @@ void vh_pass(const Kernels& k, const uint8_t* src, uint32_t sw, unsigned ch, uin
         const uint32_t rows = r.end() - r.begin();
         if (s.rows.size() < rows * sstride) s.rows.resize(rows * sstride);
         k.v_rows(src, sstride, s.rows.data(), sstride, r.begin(), r.end(), wy, 0);
-        k.h_rows(s.rows.data(), sw, dst + r.begin() * dstride, dw, 0, rows, hw, side_of(s, sw, dw, ch));
+        k.h_rows(s.rows.data(), sstride, sw, dst + r.begin() * dstride, dstride, dw, 0, rows, hw, side_of(s, hw));
     });
 }
 
-// A zeroed buffer of n bytes. Large ones are fresh mappings, and faulting them in 4 KiB pages
-// costs more than the filter itself on many cores; asking for huge pages before the zero fill
-// (where the system grants them on request) cuts the faults by 512.
-std::vector<uint8_t> output_buffer(size_t n) {
+}  // namespace
+
+// Large buffers are fresh mappings, and faulting them in 4 KiB pages costs more than the filter
+// itself on many cores; asking for huge pages before the zero fill (where the system grants them
+// on request) cuts the faults by 512.
+std::vector<uint8_t> zeroed_buffer(size_t n) {
     std::vector<uint8_t> out;
 #ifdef MADV_HUGEPAGE
     constexpr size_t kHuge = size_t{2} << 20;
@@ -339,8 +363,6 @@ std::vector<uint8_t> output_buffer(size_t n) {
     return out;
 }
 
-}  // namespace
-
 void detail::force_baseline_kernels(bool on) { g_force_baseline.store(on); }
 
 std::vector<uint8_t> resample(const uint8_t* src, uint32_t sw, uint32_t sh, unsigned ch, uint32_t dw, uint32_t dh,
@@ -352,7 +374,7 @@ std::vector<uint8_t> resample(const uint8_t* src, uint32_t sw, uint32_t sh, unsi
     const HWeights hw{&wx, ch};
     const Kernels k = kernels();
     ScratchSet scratch;
-    std::vector<uint8_t> out = output_buffer(out_bytes);
+    std::vector<uint8_t> out = zeroed_buffer(out_bytes);
     if (sh == dh) {
         h_pass(k, src, sw, sh, out.data(), dw, hw, scratch);
     } else if (sw == dw) {
@@ -375,6 +397,139 @@ RgbImage resample(const RgbImage& src, uint32_t dw, uint32_t dh, ResampleFilter 
     out.height = dh;
     out.pixels = resample(src.pixels.data(), src.width, src.height, 3, dw, dh, filter);
     return out;
+}
+
+namespace {
+
+// How resample_rows runs: which passes, in which order, chosen as resample() chooses.
+enum class StreamMode { Copy, H, V, HV, VH };
+
+constexpr uint32_t kStreamBand = 256;  // source rows read per step, filtered while the next are read
+
+// A window of consecutive rows kept contiguous: rows [first, end) of the source, oldest first.
+struct RowWindow {
+    std::vector<uint8_t> buf;
+    size_t row_bytes = 0;
+    uint32_t first = 0, end = 0;
+    uint8_t* row(uint32_t y) { return buf.data() + static_cast<size_t>(y - first) * row_bytes; }
+    // Drops the rows before `keep` (at most up to end) and makes room for n more.
+    void slide(uint32_t keep, uint32_t n) {
+        keep = std::min(keep, end);
+        if (keep > first) {
+            std::memmove(buf.data(), row(keep), static_cast<size_t>(end - keep) * row_bytes);
+            first = keep;
+        }
+        const size_t need = static_cast<size_t>(end - first + n) * row_bytes;
+        if (buf.size() < need) buf.resize(need);
+    }
+};
+
+}  // namespace
+
+Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, ResampleFilter filter,
+                     uint8_t* dst, size_t dst_stride) {
+    constexpr unsigned ch = 3;
+    const size_t sbytes = static_cast<size_t>(sw) * ch, dbytes = static_cast<size_t>(dw) * ch;
+    StreamMode mode = StreamMode::Copy;
+    AxisWeights wx, wy;
+    if (sw != dw || sh != dh) {
+        wx = detail::axis_weights(sw, dw, filter);
+        wy = detail::axis_weights(sh, dh, filter);
+        if (sh == dh) {
+            mode = StreamMode::H;
+        } else if (sw == dw) {
+            mode = StreamMode::V;
+        } else {
+            // The same choice as resample(), so that the bytes are the same.
+            const double h_rows_done = double(sh) + std::ceil(double(dh) / kBand) * (wy.taps - 1);
+            const double h_cost = double(dw) * wx.taps * ch;
+            const double h_first = h_rows_done * h_cost + double(dh) * dw * ch * wy.taps;
+            const double v_first = double(dh) * sw * ch * wy.taps + double(dh) * h_cost;
+            mode = h_first <= v_first ? StreamMode::HV : StreamMode::VH;
+        }
+    }
+    const HWeights hw{&wx, ch};
+    const Kernels k = kernels();
+    ScratchSet scratch;
+    RowWindow win;  // horizontally filtered rows (HV) or source rows (V, VH)
+    win.row_bytes = mode == StreamMode::HV ? dbytes : sbytes;
+    uint32_t next_out = 0;  // first output row not yet written
+
+    // Output rows whose windows lie inside the rows held, from next_out on.
+    auto ready_end = [&] {
+        uint32_t e = next_out;
+        while (e < dh && wy.start[e] + wy.taps <= win.end) ++e;
+        return e;
+    };
+    auto step = [&](const uint8_t* in, size_t in_stride, uint32_t y, uint32_t n) {
+        using Range = tbb::blocked_range<uint32_t>;
+        switch (mode) {
+            case StreamMode::Copy:
+                tbb::parallel_for(Range(0, n, 16), [&](const Range& r) {
+                    for (uint32_t i = r.begin(); i != r.end(); ++i)
+                        std::memcpy(dst + static_cast<size_t>(y + i) * dst_stride, in + i * in_stride, sbytes);
+                });
+                return;
+            case StreamMode::H:
+                tbb::parallel_for(Range(0, n, kRows), [&](const Range& r) {
+                    k.h_rows(in, in_stride, sw, dst + static_cast<size_t>(y) * dst_stride, dst_stride, dw, r.begin(),
+                             r.end(), hw, side_of(scratch.local(), hw));
+                });
+                return;
+            case StreamMode::HV:
+                win.slide(next_out < dh ? wy.start[next_out] : win.end, n);
+                tbb::parallel_for(Range(0, n, kRows), [&](const Range& r) {
+                    k.h_rows(in, in_stride, sw, win.row(y), dbytes, dw, r.begin(), r.end(), hw,
+                             side_of(scratch.local(), hw));
+                });
+                break;
+            case StreamMode::V:
+            case StreamMode::VH:
+                win.slide(next_out < dh ? wy.start[next_out] : win.end, n);
+                tbb::parallel_for(Range(0, n, 16), [&](const Range& r) {
+                    for (uint32_t i = r.begin(); i != r.end(); ++i) std::memcpy(win.row(y) + i * sbytes, in + i * in_stride, sbytes);
+                });
+                break;
+        }
+        win.end = y + n;
+        const uint32_t e = ready_end();
+        if (mode == StreamMode::VH) {
+            tbb::parallel_for(Range(next_out, e, kBand), [&](const Range& r) {
+                Scratch& s = scratch.local();
+                const uint32_t rows = r.end() - r.begin();
+                if (s.rows.size() < rows * sbytes) s.rows.resize(rows * sbytes);
+                k.v_rows(win.buf.data(), sbytes, s.rows.data(), sbytes, r.begin(), r.end(), wy, win.first);
+                k.h_rows(s.rows.data(), sbytes, sw, dst + r.begin() * dst_stride, dst_stride, dw, 0, rows, hw,
+                         side_of(s, hw));
+            });
+        } else {
+            tbb::parallel_for(Range(next_out, e, kRows), [&](const Range& r) {
+                k.v_rows(win.buf.data(), win.row_bytes, dst + r.begin() * dst_stride, dst_stride, r.begin(), r.end(),
+                         wy, win.first);
+            });
+        }
+        next_out = e;
+    };
+
+    // Source rows are read here while the step before runs on the other threads.
+    tbb::task_group tg;
+    try {
+        for (uint32_t y = 0; y < sh;) {
+            const uint32_t n = std::min(kStreamBand, sh - y);
+            size_t in_stride = 0;
+            Result<const uint8_t*> rows = src.next_rows(n, in_stride);
+            tg.wait();
+            if (!rows) return std::move(rows).take_error();
+            tg.run([&step, in = *rows, in_stride, y, n] { step(in, in_stride, y, n); });
+            y += n;
+        }
+        tg.wait();
+    } catch (...) {
+        tg.cancel();
+        tg.wait();
+        throw;
+    }
+    return ok_status();
 }
 
 }  // namespace vrl::image

@@ -1,0 +1,203 @@
+// Pictures resampled as their rows arrive must be the bytes of the whole-image resampler, and a
+// JPEG read row by row the pixels of the whole decode, whatever the crop, layout and threads.
+#include <gtest/gtest.h>
+
+#include <tbb/global_control.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+
+#include "image/convert.hpp"
+#include "image/decode.hpp"
+#include "image/resample.hpp"
+#include "image/test_files.hpp"
+
+namespace vrl::image {
+namespace {
+
+using test::TempDir;
+
+std::vector<uint8_t> noise(uint32_t w, uint32_t h, uint32_t seed) {
+    std::vector<uint8_t> px(size_t{w} * h * 3);
+    for (auto& v : px) v = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return px;
+}
+
+// Rows of a packed image, handed over from a copy with a wider stride, a band at a time.
+class MemoryRows : public RowSource {
+public:
+    MemoryRows(const std::vector<uint8_t>& px, uint32_t w, uint32_t h, size_t pad) : stride_(size_t{w} * 3 + pad) {
+        buf_.assign(stride_ * h, 0xAB);
+        for (uint32_t y = 0; y < h; ++y) std::memcpy(buf_.data() + y * stride_, px.data() + size_t{y} * w * 3, size_t{w} * 3);
+    }
+    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+        stride = stride_;
+        const uint8_t* p = buf_.data() + done_ * stride_;
+        done_ += rows;
+        return p;
+    }
+
+private:
+    std::vector<uint8_t> buf_;
+    size_t stride_;
+    size_t done_ = 0;
+};
+
+// The streamed result, written into a larger buffer at an offset; the bytes around must stay.
+std::vector<uint8_t> streamed(const std::vector<uint8_t>& px, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh,
+                              ResampleFilter f) {
+    MemoryRows rows(px, sw, sh, 7);
+    const size_t stride = size_t{dw} * 3 + 11;
+    std::vector<uint8_t> buf(stride * (dh + 2), 0x5A);
+    uint8_t* dst = buf.data() + stride + 5;
+    EXPECT_TRUE(resample_rows(rows, sw, sh, dw, dh, f, dst, stride).ok());
+    std::vector<uint8_t> out(size_t{dw} * dh * 3);
+    for (uint32_t y = 0; y < dh; ++y) std::memcpy(out.data() + size_t{y} * dw * 3, dst + y * stride, size_t{dw} * 3);
+    for (size_t i = 0; i < stride + 5; ++i) EXPECT_EQ(buf[i], 0x5A) << "before the first row";
+    for (uint32_t y = 0; y + 1 < dh; ++y)
+        for (size_t i = size_t{dw} * 3; i < stride; ++i) EXPECT_EQ(dst[y * stride + i], 0x5A) << "between rows, row " << y;
+    return out;
+}
+
+TEST(ResampleRows, SameBytesAsTheWholeImageInEveryPassOrder) {
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+        const char* what;
+    } cases[] = {
+        {300, 700, 300, 700, "same size: copied"},
+        {333, 600, 120, 600, "width only"},
+        {90, 900, 90, 301, "height only"},
+        {4300, 620, 4290, 610, "both, wider than one column block"},
+        {1500, 300, 3100, 640, "enlarged past one output block"},
+        {5120, 40, 600, 3, "height shrinks most: vertical first"},
+        {20000, 3, 5, 2, "one output needs more than a block of input"},
+        {7, 1000, 3, 999, "narrow and tall, many bands"},
+        {1, 1, 3, 700, "one pixel enlarged"},
+    };
+    uint32_t seed = 9;
+    for (const Case& c : cases)
+        for (ResampleFilter f : {ResampleFilter::Lanczos3, ResampleFilter::Triangle}) {
+            const auto px = noise(c.sw, c.sh, seed++);
+            const auto whole = resample(px.data(), c.sw, c.sh, 3, c.dw, c.dh, f);
+            EXPECT_TRUE(streamed(px, c.sw, c.sh, c.dw, c.dh, f) == whole) << c.what;
+        }
+}
+
+TEST(ResampleRows, SameBytesOnOneThread) {
+    const auto px = noise(2600, 900, 3);
+    const auto many = streamed(px, 2600, 900, 2500, 1111, ResampleFilter::Lanczos3);
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    EXPECT_TRUE(streamed(px, 2600, 900, 2500, 1111, ResampleFilter::Lanczos3) == many);
+}
+
+// A source that fails after some rows: the failure is the result, nothing is left running.
+TEST(ResampleRows, TheSourcesFailureIsTheResult) {
+    struct Failing : RowSource {
+        std::vector<uint8_t> row = std::vector<uint8_t>(size_t{100} * 3 * 256, 1);
+        int calls = 0;
+        Result<const uint8_t*> next_rows(uint32_t, size_t& stride) override {
+            stride = 300;
+            if (++calls == 3) return err("data ends early");
+            return static_cast<const uint8_t*>(row.data());
+        }
+    } src;
+    std::vector<uint8_t> out(size_t{90} * 3 * 900);
+    const Status st = resample_rows(src, 100, 1000, 90, 900, ResampleFilter::Lanczos3, out.data(), 270);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error(), "data ends early");
+}
+
+test::Bytes tj_jpeg(const RgbImage& img, int subsamp, int flags, int pixel_format = TJPF_RGB) {
+    tjhandle tj = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> gray;
+    const uint8_t* src = img.pixels.data();
+    int pitch = static_cast<int>(img.stride());
+    if (pixel_format == TJPF_GRAY) {
+        gray.resize(size_t{img.width} * img.height);
+        for (size_t i = 0; i < gray.size(); ++i) gray[i] = img.pixels[3 * i + 1];
+        src = gray.data();
+        pitch = static_cast<int>(img.width);
+    }
+    EXPECT_EQ(tjCompress2(tj, src, static_cast<int>(img.width), pitch, static_cast<int>(img.height), pixel_format, &buf,
+                          &size, subsamp, 88, flags),
+              0);
+    test::Bytes out(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+TEST(OpenRgbRows, JpegRowsAreTheWholeDecodesPixelsForEveryLayoutAndCrop) {
+    TempDir dir("rows");
+    const RgbImage photo = test::photo_like(333, 250, 4);
+    std::vector<uint8_t> cmyk(size_t{333} * 250 * 4);
+    for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = static_cast<uint8_t>(i * 7 % 251);
+    struct File {
+        const char* name;
+        test::Bytes bytes;
+    } files[] = {
+        {"baseline420.jpg", tj_jpeg(photo, TJSAMP_420, 0)},
+        {"baseline444.jpg", tj_jpeg(photo, TJSAMP_444, 0)},
+        {"progressive422.jpg", tj_jpeg(photo, TJSAMP_422, TJFLAG_PROGRESSIVE)},
+        {"grey.jpg", tj_jpeg(photo, TJSAMP_GRAY, 0, TJPF_GRAY)},
+        {"cmyk.jpg", test::make_cmyk_jpeg_pixels(333, 250, cmyk)},
+        {"not-a-jpeg.png", test::make_png_spec({.width = 40, .height = 30, .color_type = 0, .bit_depth = 16,
+                                                 .samples = std::vector<uint8_t>(40 * 30 * 2, 77)})},
+    };
+    struct Crop {
+        uint32_t x, y, w, h;
+    };
+    for (const File& f : files) {
+        const std::string path = dir.file(f.name);
+        test::write_bytes(path, f.bytes);
+        auto whole = load_rgb_image(path);
+        ASSERT_TRUE(whole.ok()) << f.name << ": " << whole.error();
+        const uint32_t W = whole->width, H = whole->height;
+        for (Crop c : {Crop{0, 0, W, H}, Crop{1, H / 3, W - 2, H / 2}, Crop{W - 1, H - 1, 1, 1}, Crop{5, 0, 9, H}}) {
+            auto want = crop_to_rgb(*whole, c.x, c.y, c.w, c.h);
+            ASSERT_TRUE(want.ok());
+            for (uint32_t band : {1u, 7u, 256u}) {
+                auto rows = open_rgb_rows(path);
+                ASSERT_TRUE(rows.ok()) << f.name << ": " << rows.error();
+                ASSERT_EQ((*rows)->width(), W);
+                ASSERT_EQ((*rows)->height(), H);
+                (*rows)->crop(c.x, c.y, c.w, c.h);
+                RgbImage got(c.w, c.h);
+                for (uint32_t y = 0; y < c.h; y += band) {
+                    const uint32_t n = std::min(band, c.h - y);
+                    size_t stride = 0;
+                    auto p = (*rows)->next_rows(n, stride);
+                    ASSERT_TRUE(p.ok()) << f.name << ": " << p.error();
+                    for (uint32_t i = 0; i < n; ++i) std::memcpy(got.row(y + i), *p + i * stride, got.stride());
+                }
+                EXPECT_TRUE(got.pixels == want->pixels) << f.name << " crop " << c.x << "," << c.y << " band " << band;
+            }
+        }
+    }
+}
+
+TEST(OpenRgbRows, AJpegEndingEarlyFailsAsTheWholeDecodeFailsEvenBelowTheCrop) {
+    TempDir dir("rows-cut");
+    const test::Bytes full = tj_jpeg(test::photo_like(200, 300, 2), TJSAMP_420, 0);
+    const test::Bytes cut(full.begin(), full.begin() + full.size() * 2 / 3);
+    const std::string path = dir.file("cut.jpg");
+    test::write_bytes(path, cut);
+    auto whole = load_rgb_image(path);
+    ASSERT_FALSE(whole.ok());
+    auto rows = open_rgb_rows(path);
+    ASSERT_TRUE(rows.ok()) << "the header is whole";
+    (*rows)->crop(0, 0, 200, 20);  // rows above the cut only
+    size_t stride = 0;
+    auto p = (*rows)->next_rows(20, stride);
+    ASSERT_FALSE(p.ok());
+    EXPECT_EQ(p.error(), whole.error());
+
+    auto missing = open_rgb_rows(dir.file("missing.jpg"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), load_rgb_image(dir.file("missing.jpg")).error());
+}
+
+}  // namespace
+}  // namespace vrl::image
