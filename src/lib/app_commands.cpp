@@ -20,16 +20,15 @@ void register_app_commands(CommandTable& t) {
                return answer_now(fmt::format(R"({{"version":"{}","buildNumber":{},"buildDate":"{}"}})",
                                              kAppVersion, kBuildNumber, kBuildDate));
            }});
-    t.add({"check_quality", {"imageWidth", "imageHeight", "config"}, RunKind::AtOnce, {},
-           [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(w, c.arg<uint32_t>("imageWidth"));
-               VRL_ARG(h, c.arg<uint32_t>("imageHeight"));
-               VRL_ARG(config, c.arg<model::CanvasConfig>("config"));
-               return Job([=]() -> Reply {
-                   return quality_report_json(check_quality(w, h, config.width_mm, config.height_mm,
-                                                            config.overlap_mm, config.output_dpi));
-               });
-           }});
+    t.add(command("check_quality", RunKind::AtOnce, {},
+                  args(required<uint32_t>("imageWidth"), required<uint32_t>("imageHeight"),
+                       required<model::CanvasConfig>("config")),
+                  [](CommandCall&, uint32_t w, uint32_t h, model::CanvasConfig config) -> Result<Job> {
+                      return Job([=]() -> Reply {
+                          return quality_report_json(check_quality(w, h, config.width_mm, config.height_mm,
+                                                                   config.overlap_mm, config.output_dpi));
+                      });
+                  }));
 }
 
 }  // namespace vrl::lib

@@ -7,21 +7,22 @@
 // defined in the family's own source file, src/lib/<family>_commands.cpp:
 //
 //     void register_store_commands(vrl::lib::CommandTable& t) {
-//         t.add({"delete_preset", {"presetId"}, RunKind::AtOnce, {},
-//                [](CommandCall& c) -> Result<Job> {
-//                    auto id = c.arg<std::string>("presetId");   // "invalid args ..." on failure
-//                    if (!id) return id.take_error();
-//                    return Job([id = *id, ctx = c.ctx()]() -> Reply {
-//                        ...; return std::string("null");           // compact JSON
-//                    });
-//                }});
+//         t.add(command("delete_preset", RunKind::AtOnce, {}, args(required<std::string>("presetId")),
+//                       [](CommandCall& c, std::string id) -> Result<Job> {
+//                           return Job([id = std::move(id), ctx = c.ctx()]() -> Reply {
+//                               ...; return std::string("null");           // compact JSON
+//                           });
+//                       }));
 //     }
 //
-// A command is listed once: name, argument keys in reading order, how it runs and its body.
-//  - The body ("prepare") runs first: it reads the arguments in table order through
-//    CommandCall::arg / CommandCall::opt (reading a key out of table order is answered as a
-//    programming error) and may do the command's own preparation (clearing the cancel flag).
-//    An error it returns is answered unchanged and nothing else runs.
+// A command is listed once: name, arguments, how it runs and its body.
+//  - Each argument is declared once, with its key, type and whether it may be absent
+//    (lib/command_args.hpp): the row's key list and the reading both come from it. Their
+//    failure texts are answered before the body runs ("invalid args `presetId` for command ...").
+//  - The body ("prepare") runs first, with the values read, and may do the command's own
+//    preparation (clearing the cancel flag). An error it returns is answered unchanged and
+//    nothing else runs. Reading a key by hand (CommandCall::arg / opt) out of the row's order is
+//    answered as a programming error.
 //  - The Job it returns does the work and gives a Reply: compact JSON text or the error text.
 //      RunKind::AtOnce  both run inside dispatch_command, on the caller's (main) thread.
 //      RunKind::Task    both run on the task runtime; dispatch_command returns at once.

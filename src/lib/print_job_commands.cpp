@@ -18,10 +18,10 @@ namespace {
 // The intake commands all take one `path` and differ only in their body and how they run.
 CommandDef path_command(std::string name, RunKind kind, std::string panicked,
                         Result<std::string> (*body)(const std::string&)) {
-    return {std::move(name), {"path"}, kind, std::move(panicked), [body](CommandCall& c) -> Result<Job> {
-                VRL_ARG(path, c.arg<std::string>("path"));
-                return Job([body, path]() -> Reply { return body(path); });
-            }};
+    return command(std::move(name), kind, std::move(panicked), args(required<std::string>("path")),
+                   [body](CommandCall&, std::string path) -> Result<Job> {
+                       return Job([body, path = std::move(path)]() -> Reply { return body(path); });
+                   });
 }
 
 // A missing registration of the managed state is a programming error of the start-up.
@@ -46,176 +46,118 @@ void register_print_job_commands(CommandTable& t) {
     t.add(path_command("generate_source_preview", RunKind::Worker, "Source preview thread panicked",
                        &cmd::generate_source_preview));
 
-    t.add({"export_canvas",
-           {"imagePath", "outputPath", "config", "exportConfig", "markerConfig", "edgeLabelConfig", "crop", "feather",
-            "backsideConfig", "logoProfile", "orientation"},
-           RunKind::Worker,
-           "Export thread panicked",
+    t.add(command("export_canvas", RunKind::Worker, "Export thread panicked",
+                  args(required<std::string>("imagePath"), required<std::string>("outputPath"),
+                       required<CanvasConfig>("config"), required<ExportConfig>("exportConfig"),
+                       required<MarkerConfig>("markerConfig"), optional<EdgeLabelConfig>("edgeLabelConfig"),
+                       optional<CropRect>("crop"), optional<uint32_t>("feather"),
+                       optional<BacksideConfig>("backsideConfig"), optional<LogoProfile>("logoProfile"),
+                       optional<PrintOrientation>("orientation")),
+                  [](CommandCall& c, auto&&... values) -> Result<Job> {
+                      cmd::ExportCanvasArgs a{std::move(values)...};
+                      VRL_ARG(control, export_control(c));
+                      control->cancelled.exchange(false);
+                      return Job(
+                          [a = std::move(a), ctx = c.ctx()]() -> Reply { return cmd::export_canvas_worker(a, ctx); });
+                  }));
+
+    t.add(command("export_triptych", RunKind::Worker, "Triptych export thread panicked",
+                  args(required<std::string>("imagePath"), required<std::string>("outputDir"),
+                       required<CanvasConfig>("config"), required<TriptychConfig>("triptychConfig"),
+                       required<ExportConfig>("exportConfig"), required<MarkerConfig>("markerConfig"),
+                       optional<EdgeLabelConfig>("edgeLabelConfig"), optional<CropRect>("crop"),
+                       optional<uint32_t>("feather"), optional<PrintOrientation>("orientation")),
+                  [](CommandCall&, auto&&... values) -> Result<Job> {
+                      cmd::TriptychArgs a{std::move(values)...};
+                      return Job([a = std::move(a)]() -> Reply {
+                          auto out = cmd::export_triptych_impl(a, panel_factors(a.orientation));
+                          if (!out.ok()) return err(out.error->message());  // cancelled is never the case here
+                          return model::to_compact(out.results);
+                      });
+                  }));
+
+    // This command clears the cancel flag as it starts, before its arguments are read.
+    static constexpr auto kMultiPanelArgs =
+        args(required<std::string>("imagePath"), required<std::string>("outputDir"),
+             required<MultiPanelConfig>("multiPanelConfig"), required<std::vector<PanelSourceRect>>("panelRects"),
+             required<CanvasConfig>("canvasConfig"), required<ExportConfig>("exportConfig"),
+             required<MarkerConfig>("markerConfig"), optional<EdgeLabelConfig>("edgeLabelConfig"),
+             optional<uint32_t>("feather"), optional<BacksideConfig>("backsideConfig"),
+             optional<LogoProfile>("logoProfile"), optional<PrintOrientation>("orientation"));
+    t.add({"export_multi_panel", kMultiPanelArgs.keys(), RunKind::Worker, "Multi-panel export thread panicked",
            [](CommandCall& c) -> Result<Job> {
-               cmd::ExportCanvasArgs a;
-               VRL_ARG(image_path, c.arg<std::string>("imagePath"));
-               VRL_ARG(output_path, c.arg<std::string>("outputPath"));
-               VRL_ARG(config, c.arg<CanvasConfig>("config"));
-               VRL_ARG(export_config, c.arg<ExportConfig>("exportConfig"));
-               VRL_ARG(marker_config, c.arg<MarkerConfig>("markerConfig"));
-               VRL_ARG(edge_label, c.opt<EdgeLabelConfig>("edgeLabelConfig"));
-               VRL_ARG(crop, c.opt<CropRect>("crop"));
-               VRL_ARG(feather, c.opt<uint32_t>("feather"));
-               VRL_ARG(backside, c.opt<BacksideConfig>("backsideConfig"));
-               VRL_ARG(logo, c.opt<LogoProfile>("logoProfile"));
-               VRL_ARG(orientation, c.opt<PrintOrientation>("orientation"));
-               a = {image_path, output_path, config, export_config, marker_config, edge_label, crop, feather,
-                    backside, logo, orientation};
                VRL_ARG(control, export_control(c));
                control->cancelled.exchange(false);
-               return Job([a = std::move(a), ctx = c.ctx()]() -> Reply { return cmd::export_canvas_worker(a, ctx); });
-           }});
-
-    t.add({"export_triptych",
-           {"imagePath", "outputDir", "config", "triptychConfig", "exportConfig", "markerConfig", "edgeLabelConfig",
-            "crop", "feather", "orientation"},
-           RunKind::Worker,
-           "Triptych export thread panicked",
-           [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(image_path, c.arg<std::string>("imagePath"));
-               VRL_ARG(output_dir, c.arg<std::string>("outputDir"));
-               VRL_ARG(config, c.arg<CanvasConfig>("config"));
-               VRL_ARG(triptych, c.arg<TriptychConfig>("triptychConfig"));
-               VRL_ARG(export_config, c.arg<ExportConfig>("exportConfig"));
-               VRL_ARG(marker_config, c.arg<MarkerConfig>("markerConfig"));
-               VRL_ARG(edge_label, c.opt<EdgeLabelConfig>("edgeLabelConfig"));
-               VRL_ARG(crop, c.opt<CropRect>("crop"));
-               VRL_ARG(feather, c.opt<uint32_t>("feather"));
-               VRL_ARG(orientation, c.opt<PrintOrientation>("orientation"));
-               cmd::TriptychArgs a{image_path, output_dir, config, triptych, export_config, marker_config,
-                                   edge_label, crop, feather, orientation};
-               return Job([a = std::move(a)]() -> Reply {
-                   auto out = cmd::export_triptych_impl(a, panel_factors(a.orientation));
-                   if (!out.ok()) return err(out.error->message());  // cancelled is never the case here
-                   return model::to_compact(out.results);
+               return kMultiPanelArgs.read(c, [&c, &control](auto&&... values) -> Result<Job> {
+                   cmd::MultiPanelArgs a{std::move(values)...};
+                   return Job([a = std::move(a), ctx = c.ctx(), control]() -> Reply {
+                       auto progress = [&ctx](uint32_t panel, uint32_t total) {
+                           ctx.emit_event("multi-panel-export-progress", cmd::multi_panel_progress_json(panel, total));
+                       };
+                       auto out = cmd::export_multi_panel_impl(a, panel_factors(a.orientation), &control->cancelled,
+                                                               progress);
+                       if (!out.ok()) return err(out.error->reply_text());
+                       return model::to_compact(out.results);
+                   });
                });
            }});
 
-    t.add({"export_multi_panel",
-           {"imagePath", "outputDir", "multiPanelConfig", "panelRects", "canvasConfig", "exportConfig",
-            "markerConfig", "edgeLabelConfig", "feather", "backsideConfig", "logoProfile", "orientation"},
-           RunKind::Worker,
-           "Multi-panel export thread panicked",
-           [](CommandCall& c) -> Result<Job> {
-               // This command clears the flag as it starts, before its arguments are read.
-               VRL_ARG(control, export_control(c));
-               control->cancelled.exchange(false);
-               VRL_ARG(image_path, c.arg<std::string>("imagePath"));
-               VRL_ARG(output_dir, c.arg<std::string>("outputDir"));
-               VRL_ARG(mpc, c.arg<MultiPanelConfig>("multiPanelConfig"));
-               VRL_ARG(rects, c.arg<std::vector<PanelSourceRect>>("panelRects"));
-               VRL_ARG(canvas, c.arg<CanvasConfig>("canvasConfig"));
-               VRL_ARG(export_config, c.arg<ExportConfig>("exportConfig"));
-               VRL_ARG(marker_config, c.arg<MarkerConfig>("markerConfig"));
-               VRL_ARG(edge_label, c.opt<EdgeLabelConfig>("edgeLabelConfig"));
-               VRL_ARG(feather, c.opt<uint32_t>("feather"));
-               VRL_ARG(backside, c.opt<BacksideConfig>("backsideConfig"));
-               VRL_ARG(logo, c.opt<LogoProfile>("logoProfile"));
-               VRL_ARG(orientation, c.opt<PrintOrientation>("orientation"));
-               cmd::MultiPanelArgs a{image_path, output_dir, mpc,      rects, canvas,      export_config,
-                                     marker_config, edge_label, feather, backside, logo, orientation};
-               return Job([a = std::move(a), ctx = c.ctx(), control]() -> Reply {
-                   auto progress = [&ctx](uint32_t panel, uint32_t total) {
-                       ctx.emit_event("multi-panel-export-progress", cmd::multi_panel_progress_json(panel, total));
-                   };
-                   auto out = cmd::export_multi_panel_impl(a, panel_factors(a.orientation), &control->cancelled,
-                                                           progress);
-                   if (!out.ok()) return err(out.error->reply_text());
-                   return model::to_compact(out.results);
-               });
-           }});
+    t.add(command("batch_process", RunKind::Worker, "Batch thread panicked",
+                  args(required<std::vector<BatchJob>>("jobs"), required<CanvasConfig>("config"),
+                       required<ExportConfig>("exportConfig"), required<MarkerConfig>("markerConfig"),
+                       optional<uint32_t>("feather"), optional<EdgeLabelConfig>("edgeLabelConfig"),
+                       optional<LogoProfile>("logoProfile")),
+                  [](CommandCall& c, auto&&... values) -> Result<Job> {
+                      cmd::BatchArgs a{std::move(values)...};
+                      VRL_ARG(control, export_control(c));
+                      control->cancelled.store(false);
+                      return Job(
+                          [a = std::move(a), ctx = c.ctx()]() -> Reply { return cmd::batch_process_worker(a, ctx); });
+                  }));
 
-    t.add({"batch_process",
-           {"jobs", "config", "exportConfig", "markerConfig", "feather", "edgeLabelConfig", "logoProfile"},
-           RunKind::Worker,
-           "Batch thread panicked",
-           [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(jobs, c.arg<std::vector<BatchJob>>("jobs"));
-               VRL_ARG(config, c.arg<CanvasConfig>("config"));
-               VRL_ARG(export_config, c.arg<ExportConfig>("exportConfig"));
-               VRL_ARG(marker_config, c.arg<MarkerConfig>("markerConfig"));
-               VRL_ARG(feather, c.opt<uint32_t>("feather"));
-               VRL_ARG(edge_label, c.opt<EdgeLabelConfig>("edgeLabelConfig"));
-               VRL_ARG(logo, c.opt<LogoProfile>("logoProfile"));
-               VRL_ARG(control, export_control(c));
-               control->cancelled.store(false);
-               cmd::BatchArgs a{std::move(jobs), config, export_config, marker_config, feather, edge_label, logo};
-               return Job([a = std::move(a), ctx = c.ctx()]() -> Reply { return cmd::batch_process_worker(a, ctx); });
-           }});
+    t.add(command("prepare_canvas", RunKind::Worker, "Prepare thread panicked",
+                  args(required<std::string>("imagePath"), required<CanvasConfig>("config"), optional<CropRect>("crop"),
+                       optional<uint32_t>("feather"), optional<MarkerConfig>("markerConfig"),
+                       optional<EdgeLabelConfig>("edgeLabelConfig"), optional<std::string>("fileName"),
+                       optional<LogoProfile>("logoProfile"), optional<std::string>("sourcePreview"),
+                       optional<uint32_t>("origWidth"), optional<uint32_t>("origHeight"),
+                       optional<MultiPanelConfig>("multiPanelConfig"), optional<uint32_t>("currentPanelIndex"),
+                       optional<uint32_t>("previewLongEdge"), optional<bool>("fullSource")),
+                  [](CommandCall&, auto&&... values) -> Result<Job> {
+                      cmd::PrepareCanvasArgs a{std::move(values)...};
+                      return Job([a = std::move(a)]() -> Reply {
+                          auto r = cmd::prepare_canvas_impl(a);
+                          if (!r) return std::move(r).take_error();
+                          return model::to_compact(*r);
+                      });
+                  }));
 
-    t.add({"prepare_canvas",
-           {"imagePath", "config", "crop", "feather", "markerConfig", "edgeLabelConfig", "fileName", "logoProfile",
-            "sourcePreview", "origWidth", "origHeight", "multiPanelConfig", "currentPanelIndex", "previewLongEdge",
-            "fullSource"},
-           RunKind::Worker,
-           "Prepare thread panicked",
-           [](CommandCall& c) -> Result<Job> {
-               cmd::PrepareCanvasArgs a;
-               VRL_ARG(image_path, c.arg<std::string>("imagePath"));
-               VRL_ARG(config, c.arg<CanvasConfig>("config"));
-               VRL_ARG(crop, c.opt<CropRect>("crop"));
-               VRL_ARG(feather, c.opt<uint32_t>("feather"));
-               VRL_ARG(markers, c.opt<MarkerConfig>("markerConfig"));
-               VRL_ARG(edge_label, c.opt<EdgeLabelConfig>("edgeLabelConfig"));
-               VRL_ARG(file_name, c.opt<std::string>("fileName"));
-               VRL_ARG(logo, c.opt<LogoProfile>("logoProfile"));
-               VRL_ARG(source_preview, c.opt<std::string>("sourcePreview"));
-               VRL_ARG(orig_width, c.opt<uint32_t>("origWidth"));
-               VRL_ARG(orig_height, c.opt<uint32_t>("origHeight"));
-               VRL_ARG(mpc, c.opt<MultiPanelConfig>("multiPanelConfig"));
-               VRL_ARG(current, c.opt<uint32_t>("currentPanelIndex"));
-               VRL_ARG(long_edge, c.opt<uint32_t>("previewLongEdge"));
-               VRL_ARG(full_source, c.opt<bool>("fullSource"));
-               a = {image_path, config, crop, feather, markers, edge_label, file_name, logo, source_preview,
-                    orig_width, orig_height, mpc, current, long_edge, full_source};
-               return Job([a = std::move(a)]() -> Reply {
-                   auto r = cmd::prepare_canvas_impl(a);
-                   if (!r) return std::move(r).take_error();
-                   return model::to_compact(*r);
-               });
-           }});
+    t.add(command("prepare_assembly_view", RunKind::Worker, "Assembly view task cancelled",
+                  args(required<std::string>("imagePath"), required<MultiPanelConfig>("multiPanelConfig"),
+                       required<std::vector<PanelSourceRect>>("panelRects"), required<CanvasConfig>("canvasConfig"),
+                       optional<std::string>("sourcePreview"), optional<uint32_t>("origWidth"),
+                       optional<uint32_t>("origHeight")),
+                  [](CommandCall&, auto&&... values) -> Result<Job> {
+                      cmd::AssemblyViewArgs a{std::move(values)...};
+                      return Job([a = std::move(a)]() -> Reply {
+                          auto r = cmd::prepare_assembly_view_impl(a);
+                          if (!r) return std::move(r).take_error();
+                          return cmd::assembly_view_json(*r);
+                      });
+                  }));
 
-    t.add({"prepare_assembly_view",
-           {"imagePath", "multiPanelConfig", "panelRects", "canvasConfig", "sourcePreview", "origWidth", "origHeight"},
-           RunKind::Worker,
-           "Assembly view task cancelled",
-           [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(image_path, c.arg<std::string>("imagePath"));
-               VRL_ARG(mpc, c.arg<MultiPanelConfig>("multiPanelConfig"));
-               VRL_ARG(rects, c.arg<std::vector<PanelSourceRect>>("panelRects"));
-               VRL_ARG(canvas, c.arg<CanvasConfig>("canvasConfig"));
-               VRL_ARG(source_preview, c.opt<std::string>("sourcePreview"));
-               VRL_ARG(orig_width, c.opt<uint32_t>("origWidth"));
-               VRL_ARG(orig_height, c.opt<uint32_t>("origHeight"));
-               cmd::AssemblyViewArgs a{image_path, mpc, rects, canvas, source_preview, orig_width, orig_height};
-               return Job([a = std::move(a)]() -> Reply {
-                   auto r = cmd::prepare_assembly_view_impl(a);
-                   if (!r) return std::move(r).take_error();
-                   return cmd::assembly_view_json(*r);
-               });
-           }});
-
-    t.add({"calculate_panel_arrangement",
-           {"multiPanelConfig", "imageWidth", "imageHeight", "frameDepthMm", "isImageWrap"},
-           RunKind::Task,
-           {},
-           [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(mpc, c.arg<MultiPanelConfig>("multiPanelConfig"));
-               VRL_ARG(w, c.arg<uint32_t>("imageWidth"));
-               VRL_ARG(h, c.arg<uint32_t>("imageHeight"));
-               VRL_ARG(depth, c.arg<double>("frameDepthMm"));
-               VRL_ARG(wrap, c.arg<bool>("isImageWrap"));
-               return Job([=]() -> Reply {
-                   auto r = cmd::calculate_panel_arrangement(mpc, w, h, depth, wrap);
-                   if (!r) return std::move(r).take_error();
-                   return model::to_compact(*r);
-               });
-           }});
+    t.add(command("calculate_panel_arrangement", RunKind::Task, {},
+                  args(required<MultiPanelConfig>("multiPanelConfig"), required<uint32_t>("imageWidth"),
+                       required<uint32_t>("imageHeight"), required<double>("frameDepthMm"),
+                       required<bool>("isImageWrap")),
+                  [](CommandCall&, MultiPanelConfig mpc, uint32_t w, uint32_t h, double depth,
+                     bool wrap) -> Result<Job> {
+                      return Job([=]() -> Reply {
+                          auto r = cmd::calculate_panel_arrangement(mpc, w, h, depth, wrap);
+                          if (!r) return std::move(r).take_error();
+                          return model::to_compact(*r);
+                      });
+                  }));
 
     t.add({"cancel_export", {}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
                VRL_ARG(control, export_control(c));

@@ -7,26 +7,25 @@
 namespace vrl::lib {
 
 void register_shell_commands(CommandTable& t) {
-    t.add({"sync_menu_check", {"id", "checked"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(id, c.arg<std::string>("id"));
-               VRL_ARG(checked, c.arg<bool>("checked"));
-               return Job([id, checked, ctx = c.ctx()]() -> Reply {
-                   if (ctx.hooks.sync_menu_check) ctx.hooks.sync_menu_check(id, checked);
-                   return std::string("null");
-               });
-           }});
-    t.add({"set_menu_language", {"lang"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(lang, c.arg<std::string>("lang"));
-               return Job([lang, ctx = c.ctx()]() -> Reply {
-                   if (ctx.hooks.set_menu_language) ctx.hooks.set_menu_language(lang);
-                   // Kept as sent, whether or not the menu was rebuilt; it picks the guide's language.
-                   if (ctx.app_lang) {
-                       std::lock_guard lock(ctx.app_lang->mutex);
-                       ctx.app_lang->lang = lang;
-                   }
-                   return std::string("null");
-               });
-           }});
+    t.add(command("sync_menu_check", RunKind::AtOnce, {}, args(required<std::string>("id"), required<bool>("checked")),
+                  [](CommandCall& c, std::string id, bool checked) -> Result<Job> {
+                      return Job([id = std::move(id), checked, ctx = c.ctx()]() -> Reply {
+                          if (ctx.hooks.sync_menu_check) ctx.hooks.sync_menu_check(id, checked);
+                          return std::string("null");
+                      });
+                  }));
+    t.add(command("set_menu_language", RunKind::AtOnce, {}, args(required<std::string>("lang")),
+                  [](CommandCall& c, std::string lang) -> Result<Job> {
+                      return Job([lang = std::move(lang), ctx = c.ctx()]() -> Reply {
+                          if (ctx.hooks.set_menu_language) ctx.hooks.set_menu_language(lang);
+                          // Kept as sent, whether or not the menu was rebuilt; it picks the guide's language.
+                          if (ctx.app_lang) {
+                              std::lock_guard lock(ctx.app_lang->mutex);
+                              ctx.app_lang->lang = lang;
+                          }
+                          return std::string("null");
+                      });
+                  }));
     t.add({"take_pending_open_files", {}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
                return Job([ctx = c.ctx()]() mutable -> Reply { return json_string_array(take_pending_open_files(ctx)); });
            }});

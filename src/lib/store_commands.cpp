@@ -38,11 +38,10 @@ CommandDef no_args(std::string name, RunKind kind, F body) {
 
 // A command with one required argument handed to one store call.
 template <class T, class F>
-CommandDef one_arg(std::string name, std::string key, RunKind kind, F body) {
-    return {std::move(name), {key}, kind, {}, [key, body](CommandCall& c) -> Result<Job> {
-                VRL_ARG(value, c.arg<T>(key));
-                return Job([body, value = std::move(value)] { return body(value); });
-            }};
+CommandDef one_arg(std::string name, ArgList<Required<T>> arg, RunKind kind, F body) {
+    return command(std::move(name), kind, {}, arg, [body](CommandCall&, T value) -> Result<Job> {
+        return Job([body, value = std::move(value)] { return body(value); });
+    });
 }
 
 }  // namespace
@@ -57,60 +56,55 @@ void register_store_commands(CommandTable& t) {
 
     // Settings and recent files: at once.
     t.add(no_args("load_settings", RunKind::AtOnce, [] { return compact_or_error(store::load_settings()); }));
-    t.add(one_arg<AppSettings>("save_settings", "settings", RunKind::AtOnce,
-                               [](const AppSettings& s) { return null_or_error(store::save_settings(s)); }));
-    t.add(one_arg<string>("add_recent_file", "filePath", RunKind::AtOnce,
-                          [](const string& p) { return strings_or_error(store::add_recent_file(p)); }));
+    t.add(one_arg("save_settings", args(required<AppSettings>("settings")), RunKind::AtOnce,
+                  [](const AppSettings& s) { return null_or_error(store::save_settings(s)); }));
+    t.add(one_arg("add_recent_file", args(required<string>("filePath")), RunKind::AtOnce,
+                  [](const string& p) { return strings_or_error(store::add_recent_file(p)); }));
     t.add(no_args("get_recent_files", RunKind::AtOnce, [] { return strings_or_error(store::get_recent_files()); }));
 
     // Presets: at once.
     t.add(no_args("list_presets", RunKind::AtOnce, [] { return compact_or_error(store::load_all_presets()); }));
-    t.add(one_arg<Preset>("save_preset", "preset", RunKind::AtOnce,
-                          [](const Preset& p) { return null_or_error(store::save_preset(p)); }));
-    t.add(one_arg<string>("delete_preset", "presetId", RunKind::AtOnce,
-                          [](const string& id) { return null_or_error(store::delete_preset(id)); }));
+    t.add(one_arg("save_preset", args(required<Preset>("preset")), RunKind::AtOnce,
+                  [](const Preset& p) { return null_or_error(store::save_preset(p)); }));
+    t.add(one_arg("delete_preset", args(required<string>("presetId")), RunKind::AtOnce,
+                  [](const string& id) { return null_or_error(store::delete_preset(id)); }));
 
     // Collage templates: tasks on the runtime.
     t.add(no_args("list_collage_templates", RunKind::Task,
                   [] { return compact_or_error(store::list_collage_templates()); }));
-    t.add(one_arg<CollageTemplate>("save_collage_template", "template", RunKind::Task, [](const CollageTemplate& tpl) {
-        return null_or_error(store::save_collage_template(tpl));
-    }));
-    t.add(one_arg<string>("delete_collage_template", "templateId", RunKind::Task,
-                          [](const string& id) { return null_or_error(store::delete_collage_template(id)); }));
+    t.add(one_arg("save_collage_template", args(required<CollageTemplate>("template")), RunKind::Task,
+                  [](const CollageTemplate& tpl) { return null_or_error(store::save_collage_template(tpl)); }));
+    t.add(one_arg("delete_collage_template", args(required<string>("templateId")), RunKind::Task,
+                  [](const string& id) { return null_or_error(store::delete_collage_template(id)); }));
 
     // Logos: the upload on a worker thread of its own, the rest at once.
-    t.add({"upload_logo", {"sourcePath", "name"}, RunKind::Worker, "Upload thread panicked",
-           [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(src, c.arg<string>("sourcePath"));
-               VRL_ARG(name, c.arg<string>("name"));
-               return Job([src = std::move(src), name = std::move(name)] {
-                   return compact_or_error(store::upload_logo_impl(src, name));
-               });
-           }});
-    t.add(one_arg<LogoProfile>("update_logo", "profile", RunKind::AtOnce,
-                               [](const LogoProfile& p) { return null_or_error(store::update_logo(p)); }));
-    t.add(one_arg<string>("delete_logo", "logoId", RunKind::AtOnce,
-                          [](const string& id) { return null_or_error(store::delete_logo(id)); }));
+    t.add(command("upload_logo", RunKind::Worker, "Upload thread panicked",
+                  args(required<string>("sourcePath"), required<string>("name")),
+                  [](CommandCall&, string src, string name) -> Result<Job> {
+                      return Job([src = std::move(src), name = std::move(name)] {
+                          return compact_or_error(store::upload_logo_impl(src, name));
+                      });
+                  }));
+    t.add(one_arg("update_logo", args(required<LogoProfile>("profile")), RunKind::AtOnce,
+                  [](const LogoProfile& p) { return null_or_error(store::update_logo(p)); }));
+    t.add(one_arg("delete_logo", args(required<string>("logoId")), RunKind::AtOnce,
+                  [](const string& id) { return null_or_error(store::delete_logo(id)); }));
     t.add(no_args("list_logos", RunKind::AtOnce, [] { return compact_or_error(store::list_logos()); }));
 
     // Calibration profiles: at once.
     t.add(no_args("list_calibration_profiles", RunKind::AtOnce,
                   [] { return compact_or_error(store::list_calibration_profiles()); }));
-    t.add(one_arg<CalibrationProfile>("save_calibration_profile", "profile", RunKind::AtOnce,
-                                      [](const CalibrationProfile& p) {
-                                          return compact_or_error(store::save_calibration_profile(p));
-                                      }));
-    t.add(one_arg<string>("delete_calibration_profile", "id", RunKind::AtOnce,
-                          [](const string& id) { return null_or_error(store::delete_calibration_profile(id)); }));
-    t.add({"set_calibration_profile_orientation", {"id", "orientation"}, RunKind::AtOnce, {},
-           [](CommandCall& c) -> Result<Job> {
-               VRL_ARG(id, c.arg<string>("id"));
-               VRL_ARG(o, c.opt<model::PrintOrientation>("orientation"));
-               return Job([id = std::move(id), o] {
-                   return compact_or_error(store::set_calibration_profile_orientation(id, o));
-               });
-           }});
+    t.add(one_arg("save_calibration_profile", args(required<CalibrationProfile>("profile")), RunKind::AtOnce,
+                  [](const CalibrationProfile& p) { return compact_or_error(store::save_calibration_profile(p)); }));
+    t.add(one_arg("delete_calibration_profile", args(required<string>("id")), RunKind::AtOnce,
+                  [](const string& id) { return null_or_error(store::delete_calibration_profile(id)); }));
+    t.add(command("set_calibration_profile_orientation", RunKind::AtOnce, {},
+                  args(required<string>("id"), optional<model::PrintOrientation>("orientation")),
+                  [](CommandCall&, string id, std::optional<model::PrintOrientation> o) -> Result<Job> {
+                      return Job([id = std::move(id), o] {
+                          return compact_or_error(store::set_calibration_profile_orientation(id, o));
+                      });
+                  }));
 }
 
 }  // namespace vrl::lib
