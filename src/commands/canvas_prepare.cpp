@@ -20,6 +20,7 @@
 #include "processing/backside.hpp"
 #include "processing/edge_label.hpp"
 #include "processing/markers.hpp"
+#include "processing/panel_diagram.hpp"
 
 namespace vrl::commands {
 
@@ -172,15 +173,15 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
                                     a.file_name.value_or(""), size_text, fmt::format("{} DPI", a.config.output_dpi));
     }
 
-    // Panel sketch, also with the label itself off.
-    const bool wants_sketch =
+    // Panel diagram, also with the label itself off.
+    const bool wants_diagram =
         std::find(label.fields.begin(), label.fields.end(), model::EdgeLabelField::PanelDiagram) != label.fields.end();
-    if (a.multi_panel_config && a.current_panel_index && wants_sketch) {
+    if (a.multi_panel_config && a.current_panel_index && wants_diagram) {
         const bool beside_label = label.alignment == model::TextAlignment::Right &&
                                   (label.position == model::LabelPosition::Top ||
                                    label.position == model::LabelPosition::Bottom);
-        draw_panel_diagram(sheet, *a.multi_panel_config, *a.current_panel_index, g.back_margin_px, g.frame_depth_px,
-                           !beside_label);
+        processing::draw_panel_diagram(sheet, processing::panel_diagram_of(*a.multi_panel_config),
+                                       *a.current_panel_index, g.back_margin_px, g.frame_depth_px, !beside_label);
     }
 
     // JPEG data URL and the full-resolution sizes.

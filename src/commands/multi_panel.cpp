@@ -10,7 +10,6 @@
 #include "commands/export.hpp"
 #include "commands/file_names.hpp"
 #include "commands/image_load.hpp"
-#include "commands/panel_diagram.hpp"
 #include "commands/print_file.hpp"
 #include "image/base64.hpp"
 #include "image/convert.hpp"
@@ -26,25 +25,12 @@
 #include "processing/edge_label.hpp"
 #include "processing/markers.hpp"
 #include "processing/multi_panel.hpp"
+#include "processing/panel_diagram.hpp"
 #include "processing/print_direction_marker.hpp"
 #include "processing/triptych.hpp"
 #include "utils/icc/icc.hpp"
 
 namespace vrl::commands {
-
-void draw_panel_diagram(image::RgbImage& canvas, const model::MultiPanelConfig& config, size_t current,
-                        uint32_t back_margin_px, uint32_t offset_x, bool align_right) {
-    PanelSketch set;
-    for (const auto& p : config.panels) set.panels.push_back({p.width_mm, p.height_mm});
-    switch (config.layout.kind) {
-        case model::PanelLayoutKind::Horizontal: set.layout = SketchLayout::Horizontal; break;
-        case model::PanelLayoutKind::Vertical: set.layout = SketchLayout::Vertical; break;
-        case model::PanelLayoutKind::Grid: set.layout = SketchLayout::Grid; break;
-    }
-    set.columns = config.layout.columns;
-    set.gap_mm = config.gap_mm;
-    draw_panel_sketch(canvas, set, current, back_margin_px, offset_x, align_right);
-}
 
 namespace {
 
@@ -66,7 +52,7 @@ struct PanelSheetSpec {
     PanelExportFactors factors;
     const image::DecodedImage* logo = nullptr;
     const model::LogoProfile* logo_profile = nullptr;
-    const model::MultiPanelConfig* sketch_of = nullptr;  // multi-panel only
+    const model::MultiPanelConfig* diagram_of = nullptr;  // multi-panel only
     size_t position = 0;
     const std::optional<icc::Profile>* profile = nullptr;
     std::string output_path;
@@ -127,7 +113,9 @@ ExportImplResult render_and_write_panel(const image::RgbImage& picture, const Pa
         processing::draw_edge_label(sheet, g.back_margin_px, g.frame_depth_px, g.overlap_px, dpi, *s.label,
                                     s.file_name, panel_size_text(s.canvas.width_mm, s.canvas.height_mm, s.part),
                                     edge_label_resolution_text(dpi));
-    if (s.sketch_of) draw_panel_diagram(sheet, *s.sketch_of, s.position, g.back_margin_px, 0, true);
+    if (s.diagram_of)
+        processing::draw_panel_diagram(sheet, processing::panel_diagram_of(*s.diagram_of), s.position, g.back_margin_px,
+                                       0, true);
     if (s.factors.crosswise) sheet = quarter_turn_clockwise(sheet);
     if (s.markers->show_print_direction)
         processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi,
@@ -237,7 +225,7 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
                                               a.feather, factors, profile);
     shared.logo = logo ? &*logo : nullptr;
     shared.logo_profile = a.logo_profile ? &*a.logo_profile : nullptr;
-    shared.sketch_of = &a.multi_panel_config;
+    shared.diagram_of = &a.multi_panel_config;
 
     std::vector<std::optional<model::ExportResult>> results(items);
     std::atomic<uint32_t> started{0};

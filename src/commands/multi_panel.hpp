@@ -1,6 +1,6 @@
 #pragma once
-// One image over several canvases: the triptych and multi-panel exports, the panel sketch, the
-// assembly view and the panel arrangement command.
+// One image over several canvases: the triptych and multi-panel exports, the assembly view and
+// the panel arrangement command.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,10 +14,6 @@
 #include "model/result.hpp"
 
 namespace vrl::commands {
-
-// The sketch of the set in the bottom back margin, panel `current` highlighted.
-void draw_panel_diagram(image::RgbImage& canvas, const model::MultiPanelConfig& config, size_t current,
-                        uint32_t back_margin_px, uint32_t offset_x, bool align_right);
 
 // The calibration and orientation a panel export works with.
 struct PanelExportFactors {

@@ -1,11 +1,11 @@
-#include "commands/panel_diagram.hpp"
+#include "processing/panel_diagram.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "model/numeric.hpp"
 
-namespace vrl::commands {
+namespace vrl::processing {
 namespace {
 
 // Maxima start at 0 and skip NaN.
@@ -31,14 +31,27 @@ constexpr uint8_t kOther[3] = {230, 230, 230};
 
 }  // namespace
 
-void draw_panel_sketch(image::RgbImage& canvas, const PanelSketch& set, size_t current,
-                       uint32_t back_margin_px, uint32_t offset_x, bool align_right) {
+PanelDiagram panel_diagram_of(const model::MultiPanelConfig& config) {
+    PanelDiagram set;
+    for (const auto& p : config.panels) set.panels.push_back({p.width_mm, p.height_mm});
+    switch (config.layout.kind) {
+        case model::PanelLayoutKind::Horizontal: set.layout = PanelDiagramLayout::Horizontal; break;
+        case model::PanelLayoutKind::Vertical: set.layout = PanelDiagramLayout::Vertical; break;
+        case model::PanelLayoutKind::Grid: set.layout = PanelDiagramLayout::Grid; break;
+    }
+    set.columns = config.layout.columns;
+    set.gap_mm = config.gap_mm;
+    return set;
+}
+
+void draw_panel_diagram(image::RgbImage& canvas, const PanelDiagram& set, size_t current,
+                        uint32_t back_margin_px, uint32_t offset_x, bool align_right) {
     const size_t n = set.panels.size();
     if (n < 2 || back_margin_px < 30) return;
     const double gap = set.gap_mm;  // taken as it is, even negative
 
     // Columns of a grid: at least one, so the row count never divides by zero.
-    const size_t cols = set.layout == SketchLayout::Grid ? std::max<size_t>(set.columns, 1) : 0;
+    const size_t cols = set.layout == PanelDiagramLayout::Grid ? std::max<size_t>(set.columns, 1) : 0;
     const size_t rows = cols ? (n + cols - 1) / cols : 0;
     std::vector<double> col_w(cols, 0.0), row_h(rows, 0.0);
     double wg = 0, hg = 0, tallest = 0, widest = 0;
@@ -52,17 +65,17 @@ void draw_panel_sketch(image::RgbImage& canvas, const PanelSketch& set, size_t c
         }
     }
     switch (set.layout) {
-        case SketchLayout::Horizontal:
+        case PanelDiagramLayout::Horizontal:
             for (const auto& p : set.panels) wg += p.width_mm;
             wg += static_cast<double>(n - 1) * gap;
             hg = tallest;
             break;
-        case SketchLayout::Vertical:
+        case PanelDiagramLayout::Vertical:
             for (const auto& p : set.panels) hg += p.height_mm;
             hg += static_cast<double>(n - 1) * gap;
             wg = widest;
             break;
-        case SketchLayout::Grid:
+        case PanelDiagramLayout::Grid:
             for (double w : col_w) wg += w;
             for (double h : row_h) hg += h;
             wg += static_cast<double>(cols - 1) * gap;
@@ -91,17 +104,17 @@ void draw_panel_sketch(image::RgbImage& canvas, const PanelSketch& set, size_t c
         r.h = std::max<int64_t>(2, round_i64(p.height_mm * t));
         int64_t ox = 0, oy = 0;
         switch (set.layout) {
-            case SketchLayout::Horizontal:
+            case PanelDiagramLayout::Horizontal:
                 ox = round_i64(run);
                 oy = round_i64((tallest - p.height_mm) * t / 2);
                 run += p.width_mm * t + gap * t;
                 break;
-            case SketchLayout::Vertical:
+            case PanelDiagramLayout::Vertical:
                 oy = round_i64(run);
                 ox = round_i64((widest - p.width_mm) * t / 2);
                 run += p.height_mm * t + gap * t;
                 break;
-            case SketchLayout::Grid: {
+            case PanelDiagramLayout::Grid: {
                 size_t k = i % cols, j = i / cols;
                 ox = round_i64((col_w[k] - p.width_mm) * t / 2) +
                      round_i64(static_cast<double>(k) * gap * t + col_x[k] * t);
@@ -157,4 +170,4 @@ void draw_panel_sketch(image::RgbImage& canvas, const PanelSketch& set, size_t c
     }
 }
 
-}  // namespace vrl::commands
+}  // namespace vrl::processing

@@ -1,11 +1,11 @@
-#include "commands/panel_diagram.hpp"
+#include "processing/panel_diagram.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using namespace vrl::commands;
+using namespace vrl::processing;
 using vrl::image::RgbImage;
 
 namespace {
@@ -34,8 +34,8 @@ bool pixel_is(const RgbImage& img, uint32_t x, uint32_t y, uint8_t r, uint8_t g,
     return p[0] == r && p[1] == g && p[2] == b;
 }
 
-PanelSketch three_square(SketchLayout layout = SketchLayout::Horizontal, uint32_t columns = 0) {
-    PanelSketch s;
+PanelDiagram three_square(PanelDiagramLayout layout = PanelDiagramLayout::Horizontal, uint32_t columns = 0) {
+    PanelDiagram s;
     s.panels = {{400, 400}, {400, 400}, {400, 400}};
     s.layout = layout;
     s.columns = columns;
@@ -46,7 +46,7 @@ PanelSketch three_square(SketchLayout layout = SketchLayout::Horizontal, uint32_
 
 TEST(PanelDiagram, SitsTurnedInTheBottomMarginWithTheCurrentPanelHighlighted) {
     RgbImage canvas(2000, 1000, 255);
-    draw_panel_sketch(canvas, three_square(), 1, 100, 0, false);
+    draw_panel_diagram(canvas, three_square(), 1, 100, 0, false);
     // Box 250 x 92 at x 104, y 904; t = 242 / 1200; panels 81 px, box x 4, 85, 165.
     Box b = non_white(canvas);
     EXPECT_EQ(b.x0, 108);
@@ -59,27 +59,27 @@ TEST(PanelDiagram, SitsTurnedInTheBottomMarginWithTheCurrentPanelHighlighted) {
     EXPECT_TRUE(pixel_is(canvas, 349, 951, 180, 180, 180));  // outline of the first panel
 
     RgbImage right(2000, 1000, 255);
-    draw_panel_sketch(right, three_square(), 1, 100, 10, true);
+    draw_panel_diagram(right, three_square(), 1, 100, 10, true);
     Box r = non_white(right);
     // Left edge of the box at 2000 - (100 + 10 + 4) - 250 = 1636.
     EXPECT_EQ(r.x0, 1636 + 4);
     EXPECT_EQ(r.x1, 1636 + 245);
 }
 
-TEST(PanelDiagram, DrawsNothingWhereTheSketchCannotBeRead) {
+TEST(PanelDiagram, DrawsNothingWhereTheDiagramCannotBeRead) {
     struct Case {
         const char* what;
-        PanelSketch set;
+        PanelDiagram set;
         uint32_t margin;
         uint32_t canvas_w;
     };
-    PanelSketch one;
+    PanelDiagram one;
     one.panels = {{400, 400}};
-    PanelSketch flat = three_square();
+    PanelDiagram flat = three_square();
     for (auto& p : flat.panels) p.height_mm = 0;
-    PanelSketch nan_set = three_square();
+    PanelDiagram nan_set = three_square();
     for (auto& p : nan_set.panels) p.width_mm = std::numeric_limits<double>::quiet_NaN();
-    PanelSketch negative_gap = three_square();
+    PanelDiagram negative_gap = three_square();
     negative_gap.gap_mm = -1e6;
     Case cases[] = {
         {"one panel", one, 100, 2000},
@@ -91,19 +91,19 @@ TEST(PanelDiagram, DrawsNothingWhereTheSketchCannotBeRead) {
     };
     for (const auto& c : cases) {
         RgbImage canvas(c.canvas_w, 1000, 255);
-        draw_panel_sketch(canvas, c.set, 0, c.margin, 0, false);
+        draw_panel_diagram(canvas, c.set, 0, c.margin, 0, false);
         EXPECT_TRUE(non_white(canvas).empty()) << c.what;
     }
 }
 
 TEST(PanelDiagram, GridOfZeroColumnsStacksAndHugeOffsetsClip) {
     RgbImage canvas(2000, 1000, 255);
-    draw_panel_sketch(canvas, three_square(SketchLayout::Grid, 0), 0, 100, 0, false);
+    draw_panel_diagram(canvas, three_square(PanelDiagramLayout::Grid, 0), 0, 100, 0, false);
     Box b = non_white(canvas);
     ASSERT_FALSE(b.empty());
     EXPECT_GT(b.y1 - b.y0, b.x1 - b.x0);  // one column of three: taller than wide
 
     RgbImage small(300, 60, 255);  // margin larger than the canvas: clipped, no crash
-    draw_panel_sketch(small, three_square(SketchLayout::Grid, 2), 5, 200, 4000000000u, true);
-    draw_panel_sketch(small, three_square(SketchLayout::Vertical), 2, 4000000000u, 0, false);
+    draw_panel_diagram(small, three_square(PanelDiagramLayout::Grid, 2), 5, 200, 4000000000u, true);
+    draw_panel_diagram(small, three_square(PanelDiagramLayout::Vertical), 2, 4000000000u, 0, false);
 }
