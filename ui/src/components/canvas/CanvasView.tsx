@@ -88,7 +88,6 @@ function usePanelKeys(enabled: boolean) {
 }
 
 export function CanvasView({ appMode }: { appMode: AppMode }) {
-  const { t } = useTranslation();
   const dragOver = useDragOver();
   const info = useImageStore((s) => s.info);
   const thumbnailUrl = useImageStore((s) => s.thumbnailUrl);
@@ -132,7 +131,6 @@ export function CanvasView({ appMode }: { appMode: AppMode }) {
         isThumbnailLoading={isThumbnailLoading}
         sourceUrl={sourcePreviewUrl ?? thumbnailUrl}
         hasThumbnail={thumbnailUrl !== null}
-        t={t}
       />
       {hasStripImages && <Filmstrip />}
       {dragOver && <DropOverlay />}
@@ -148,10 +146,10 @@ interface PictureAreaProps {
   isThumbnailLoading: boolean;
   sourceUrl: string | null;
   hasThumbnail: boolean;
-  t: (key: string) => string;
 }
 
-function PictureArea({ fileName, sizeText, hasInfo, isLoading, isThumbnailLoading, sourceUrl, hasThumbnail, t }: PictureAreaProps) {
+function PictureArea({ fileName, sizeText, hasInfo, isLoading, isThumbnailLoading, sourceUrl, hasThumbnail }: PictureAreaProps) {
+  const { t } = useTranslation();
   const viewMode = useCanvasStore((s) => s.viewMode);
   const multiPanelEnabled = useCanvasStore((s) => s.multiPanelEnabled);
   const panelPreview = useCanvasStore((s) => s.panelPreviewUrls[s.previewPanelIndex] ?? null);

@@ -58,7 +58,6 @@ export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
   }, [open]);
 
   const active = profiles.find((p) => p.id === activeId) ?? null;
-  const language = i18n.language === 'de' ? 'de' : i18n.language === 'en' ? 'en' : i18n.language;
   const s = useCanvasStore.getState;
 
   return (
@@ -142,7 +141,7 @@ export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
           <Segmented
             name="language"
             label={t('settings.language')}
-            value={language}
+            value={i18n.language}
             choices={[
               { value: 'de', label: 'Deutsch' },
               { value: 'en', label: 'English' },
