@@ -32,10 +32,8 @@ export function selectPanel(position: number, e: { ctrlKey: boolean; shiftKey: b
   });
   s.setSelectedPanelIndices(next.selected);
   s.setActivePanelIndex(next.active);
-  if (s.viewMode === 'print') {
-    s.setPreviewPanelIndex(position);
-    void useCanvasStore.getState().refreshPanelPreview(position);
-  }
+  // Renders the panel only when it has no picture yet.
+  if (s.viewMode === 'print') s.setPreviewPanelIndex(position);
 }
 
 function Sketch({

@@ -86,6 +86,28 @@ describe('the panel list', () => {
     expect(screen.getByTestId('group-edits')).toBeTruthy();
   });
 
+  it('in the print view a click shows the panel: one render when it has no picture yet, none when it has', async () => {
+    const rects = [0, 1, 2].map((index) => ({ index, x: index * 2000, y: 0, width: 2000, height: 2000 }));
+    useCanvasStore.setState({
+      viewMode: 'print',
+      multiPanelEnabled: true,
+      panelArrangement: { rects, groupX: 0, groupY: 0, groupWidth: 6000, groupHeight: 2000 },
+      panelPreviewUrls: [null, null, null],
+    });
+    bridge.on('prepare_canvas', () => ({ previewDataUrl: 'data:image/jpeg;base64,AA', outputWidthPx: 1, outputHeightPx: 1, frameDepthPx: 0, backMarginPx: 0 }));
+    render(<MultiPanelPanel />);
+    // Counted right after each click: a render the click asks for is sent at once.
+    const renders = () => bridge.argsOf('prepare_canvas').map((a) => a.currentPanelIndex);
+    fireEvent.click(screen.getByRole('button', { name: 'Panel 2' }));
+    expect(renders()).toEqual([1]);
+    await flush();
+    expect(useCanvasStore.getState().previewPanelIndex).toBe(1);
+    expect(useCanvasStore.getState().panelPreviewUrls[1]).toBe('data:image/jpeg;base64,AA');
+    const before = renders().length;
+    fireEvent.click(screen.getByRole('button', { name: 'Panel 2' }));
+    expect(renders()).toHaveLength(before);
+  });
+
   it('keeps the column count when grid is chosen again, 2 when coming from a row', () => {
     render(<MultiPanelPanel />);
     fireEvent.click(screen.getByTestId('layout-grid'));
