@@ -1,4 +1,4 @@
-#include "lib/quality.hpp"
+#include "commands/quality.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include "model/numeric.hpp"
 #include "model/records.hpp"
 
-namespace vrl::lib {
+namespace vrl::commands {
 namespace {
 
 // min/max where a NaN side gives the other one.
@@ -66,9 +66,9 @@ QualityReport check_quality(uint32_t image_width, uint32_t image_height, double 
     return r;
 }
 
-}  // namespace vrl::lib
+}  // namespace vrl::commands
 
-namespace vrl::lib {
+namespace vrl::commands {
 
 std::string quality_report_json(const QualityReport& r) {
     json::Value v = json::Value::object();
@@ -84,4 +84,4 @@ std::string quality_report_json(const QualityReport& r) {
     return json::to_compact(v);
 }
 
-}  // namespace vrl::lib
+}  // namespace vrl::commands

@@ -1,10 +1,11 @@
 #pragma once
-// The print-quality check: does the image (or its crop) have enough pixels for the canvas?
+// The print-quality check: does the image (or its crop) have enough pixels for the canvas? A print
+// rule like the export's resolution rule (commands/export.hpp), shown to the page before exporting.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace vrl::lib {
+namespace vrl::commands {
 
 struct QualityReport {
     double effective_dpi = 0;
@@ -25,4 +26,4 @@ QualityReport check_quality(uint32_t image_width, uint32_t image_height, double 
 // The report as compact JSON, keys in their fixed order, non-finite numbers as null.
 std::string quality_report_json(const QualityReport& r);
 
-}  // namespace vrl::lib
+}  // namespace vrl::commands

@@ -1,10 +1,10 @@
 // The commands the shell answers itself: ping, application information, quality check.
 #include <fmt/format.h>
 
+#include "commands/quality.hpp"
 #include "lib/app_info.hpp"
 #include "lib/command_args.hpp"
 #include "lib/command_families.hpp"
-#include "lib/quality.hpp"
 
 namespace vrl::lib {
 
@@ -25,8 +25,8 @@ void register_app_commands(CommandTable& t) {
                        required<model::CanvasConfig>("config")),
                   [](CommandCall&, uint32_t w, uint32_t h, model::CanvasConfig config) -> Result<Job> {
                       return Job([=]() -> Reply {
-                          return quality_report_json(check_quality(w, h, config.width_mm, config.height_mm,
-                                                                   config.overlap_mm, config.output_dpi));
+                          return commands::quality_report_json(commands::check_quality(
+                              w, h, config.width_mm, config.height_mm, config.overlap_mm, config.output_dpi));
                       });
                   }));
 }

@@ -1,10 +1,10 @@
-#include "lib/quality.hpp"
+#include "commands/quality.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace vrl::lib;
+using namespace vrl::commands;
 
 TEST(Quality, WorkedExamplesAndThresholds) {
     const std::string enlarge70 = "Bild wird um 70% vergrößert. Qualitätsverlust möglich.";
