@@ -331,7 +331,7 @@ ExportImplResult export_impl(const ExportRequest& r) {
         try {
             sheet.width = sheet_plan.width;
             sheet.height = sheet_plan.height;
-            sheet.pixels = image::zeroed_buffer(static_cast<size_t>(sheet.width) * sheet.height * 3);
+            sheet.pixels = image::zeroed_buffer(static_cast<size_t>(sheet.width) * sheet.height * 3, false);
         } catch (const std::bad_alloc&) {
             return fail(ExportError::invalid_size(fmt::format("a sheet of {} x {} pixels cannot be made: not enough memory",
                                                               sheet_plan.width, sheet_plan.height)));

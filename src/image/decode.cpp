@@ -53,7 +53,7 @@ class JpegRgbRows final : public RgbRows {
 public:
     explicit JpegRgbRows(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     bool start() {
-        if (!jpeg_.start(bytes_.data(), bytes_.size())) return false;
+        if (!jpeg_.read_header(bytes_.data(), bytes_.size())) return false;
         width_ = w_ = jpeg_.width();
         height_ = h_ = jpeg_.height();
         return true;
@@ -62,6 +62,12 @@ public:
 
     Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
         try {
+            // Decompression starts with the first rows asked for, after the caller has made its
+            // buffers: a progressive file's coefficients then come on top of memory already counted.
+            if (!started_) {
+                if (!jpeg_.start_rows()) return failed();
+                started_ = true;
+            }
             // Rows above the rectangle are decoded and dropped.
             while (jpeg_.rows_read() < y_) {
                 const uint32_t n = std::min<uint32_t>(64, y_ - jpeg_.rows_read());
@@ -102,6 +108,7 @@ private:
     detail::JpegRows jpeg_;
     std::vector<uint8_t> slot_[2];
     unsigned turn_ = 0;
+    bool started_ = false;
     size_t offset_ = 0;  // bytes from a row's start to the rectangle's first pixel
 };
 

@@ -153,7 +153,7 @@ JpegRows::JpegRows() {
 JpegRows::~JpegRows() { jpeg_destroy_decompress(&cinfo_); }
 
 // Each step below runs inside its own setjmp frame: only trivially destructible locals there.
-bool JpegRows::start(const uint8_t* data, size_t size) {
+bool JpegRows::read_header(const uint8_t* data, size_t size) {
     if (setjmp(jerr_.jump)) {
         fail_ = jerr_.message;
         return false;
@@ -183,6 +183,14 @@ bool JpegRows::start(const uint8_t* data, size_t size) {
         return false;
     }
     cinfo_.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(allocation_limit_bytes(), LONG_MAX));
+    return true;
+}
+
+bool JpegRows::start_rows() {
+    if (setjmp(jerr_.jump)) {
+        fail_ = jerr_.message;
+        return false;
+    }
     jpeg_start_decompress(&cinfo_);
     // Adobe's writers store CMYK inverted; that is what nearly every CMYK JPEG is.
     inverted_ = cinfo_.saw_Adobe_marker;
@@ -244,7 +252,8 @@ bool JpegRows::read_rgb(uint8_t* dst, size_t stride, uint32_t rows, uint32_t x, 
 
 Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size) {
     JpegRows jpeg;
-    if (!jpeg.start(data, size)) return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
+    if (!jpeg.read_header(data, size) || !jpeg.start_rows())
+        return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
     DecodedImage out;
     out.width = jpeg.width();
     out.height = jpeg.height();

@@ -46,11 +46,12 @@ public:
     JpegRows(const JpegRows&) = delete;
     JpegRows& operator=(const JpegRows&) = delete;
 
-    // Reads the header, checks the size against the limits and starts decompressing. `data` must
-    // outlive the reader.
-    bool start(const uint8_t* data, size_t size);
-    uint32_t width() const { return cinfo_.output_width; }
-    uint32_t height() const { return cinfo_.output_height; }
+    // Reads the header and checks the size against the limits. `data` must outlive the reader.
+    bool read_header(const uint8_t* data, size_t size);
+    // Starts decompressing: a progressive file's scans are all read here, into its coefficients.
+    bool start_rows();
+    uint32_t width() const { return cinfo_.image_width; }
+    uint32_t height() const { return cinfo_.image_height; }
     uint32_t rows_read() const { return cinfo_.output_scanline; }
     bool gray() const { return gray_; }
     bool cmyk() const { return cmyk_; }

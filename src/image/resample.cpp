@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -348,7 +349,7 @@ void vh_pass(const Kernels& k, const uint8_t* src, uint32_t sw, unsigned ch, uin
 // Large buffers are fresh mappings, and faulting them in 4 KiB pages costs more than the filter
 // itself on many cores; asking for huge pages before the zero fill (where the system grants them
 // on request) cuts the faults by 512.
-std::vector<uint8_t> zeroed_buffer(size_t n) {
+std::vector<uint8_t> zeroed_buffer(size_t n, bool resident) {
     std::vector<uint8_t> out;
 #ifdef MADV_HUGEPAGE
     constexpr size_t kHuge = size_t{2} << 20;
@@ -360,6 +361,17 @@ std::vector<uint8_t> zeroed_buffer(size_t n) {
     }
 #endif
     out.resize(n);
+#ifdef MADV_DONTNEED
+    // The zero fill has touched every page; handing the whole pages back leaves them zero (fresh
+    // zero pages on the next touch) and keeps them out of the resident size until they are
+    // written, while a decoder's own buffers may still be large.
+    if (!resident && n >= (size_t{8} << 20)) {
+        const long page = sysconf(_SC_PAGESIZE);
+        const auto a = reinterpret_cast<uintptr_t>(out.data());
+        const uintptr_t lo = (a + page - 1) & ~uintptr_t(page - 1), hi = (a + n) & ~uintptr_t(page - 1);
+        if (page > 0 && hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+    }
+#endif
     return out;
 }
 

@@ -26,8 +26,9 @@ std::vector<uint8_t> resample(const uint8_t* src, uint32_t sw, uint32_t sh, unsi
 RgbImage resample(const RgbImage& src, uint32_t dw, uint32_t dh, ResampleFilter filter);
 
 // A zeroed buffer of n bytes; a large one asks for huge pages first, so that faulting it in costs
-// a 512th of the page faults.
-std::vector<uint8_t> zeroed_buffer(size_t n);
+// a 512th of the page faults. Not `resident`: a large one's pages are given back after the fill
+// and come back (zero) as they are written, so the buffer does not count until then.
+std::vector<uint8_t> zeroed_buffer(size_t n, bool resident = true);
 
 // Rows of a picture handed over top to bottom, a band at a time, so that it is never held whole.
 class RowSource {
