@@ -11,7 +11,8 @@ export const calibration = {
     confirmDiscardProgress: 'Aktuellen Kalibrierungsfortschritt verwerfen?',
     noCompensation: 'Keine Kompensation',
     noCompensationHint: 'Export ohne Schrumpfungskorrektur',
-    // The values carry their own sign ("+1.01", "-0.99").
+    // The values carry their own sign ("+1.01", "-0.99"); a factor below 1 makes the file smaller,
+    // so the text says "skaliert", not "grösser".
     activeHint: 'Kalibrierung aktiv: Länge {{length}} % · Breite {{width}} % (Datei wird entsprechend skaliert exportiert)',
     edit: 'Bearbeiten',
     delete: 'Löschen',

@@ -13,6 +13,7 @@ export const calibration: Shape<typeof de> = {
     confirmDiscardProgress: 'Discard the current calibration progress?',
     noCompensation: 'No compensation',
     noCompensationHint: 'Export without shrinkage correction',
+    // Signed values; a factor below 1 makes the file smaller, hence "scaled", not "larger".
     activeHint: 'Calibration active: length {{length}} % · width {{width}} % (file is exported scaled accordingly)',
     edit: 'Edit',
     delete: 'Delete',
