@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <fmt/format.h>
 
 namespace vrl::image {
 
 namespace {
+
+std::atomic<uint64_t> g_lowered{0};
 
 // The soft limit of one resource, or UINT64_MAX when there is none.
 uint64_t soft_limit(int resource) {
@@ -19,9 +22,15 @@ uint64_t soft_limit(int resource) {
 }
 
 // Which of the two bounds decides, for the failure text.
+// The process's own bound: its address-space and data limits, and a lowered limit.
+uint64_t process_limit() {
+    const uint64_t lowered = g_lowered.load();
+    return std::min({soft_limit(RLIMIT_AS), soft_limit(RLIMIT_DATA), lowered == 0 ? UINT64_MAX : lowered});
+}
+
 bool process_limited() {
     const uint64_t mem = physical_memory_bytes();
-    const uint64_t proc = std::min(soft_limit(RLIMIT_AS), soft_limit(RLIMIT_DATA));
+    const uint64_t proc = process_limit();
     return proc != UINT64_MAX && (mem == 0 || proc < mem);
 }
 
@@ -44,9 +53,10 @@ uint64_t physical_memory_bytes() {
 
 uint64_t allocation_limit_bytes() {
     const uint64_t mem = physical_memory_bytes();
-    const uint64_t proc = std::min(soft_limit(RLIMIT_AS), soft_limit(RLIMIT_DATA));
-    return std::min(mem == 0 ? UINT64_MAX : mem, proc);
+    return std::min(mem == 0 ? UINT64_MAX : mem, process_limit());
 }
+
+void lower_allocation_limit(uint64_t bytes) { g_lowered.store(bytes); }
 
 Status check_image_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
     if (width == 0 || height == 0) return err(fmt::format("Image has no pixels ({} x {})", width, height));

@@ -18,6 +18,10 @@ uint64_t physical_memory_bytes();
 // every call; UINT64_MAX when neither is known.
 uint64_t allocation_limit_bytes();
 
+// Lowers that limit for the whole process (0: no lowering): for runs whose memory is bounded
+// otherwise than by setrlimit, such as the decoder fuzz target under libFuzzer's malloc limit.
+void lower_allocation_limit(uint64_t bytes);
+
 // Checks, in 64-bit arithmetic, that a width x height image with the given bytes per pixel may be
 // allocated: both sides non-zero, at most kMaxImagePixels pixels, one row and the whole image at
 // most allocation_limit_bytes(). Decoders call it with the header's values before they allocate

@@ -196,8 +196,10 @@ protected:
 TEST_F(HostileHeaders, PngIsRefusedOnEveryRoute) {
     const std::string short_data = "image data is too short for the declared size";
     run_all({
-        // The 69-byte file of issue 18; refused by its size under the cap, by its data without.
-        {"wide.png", vrl::test::hostile_png(2147483647u, 1), "PNG decoding failed: Image too large: 2147483647 x 1"},
+        // The 69-byte file of issue 18: refused by its size under the cap, by its data without one
+        // (under AddressSanitizer, which cannot run under RLIMIT_AS).
+        {"wide.png", vrl::test::hostile_png(2147483647u, 1),
+         "PNG decoding failed: Image too large: 2147483647 x 1|" + short_data},
         {"huge.png", vrl::test::hostile_png(2147483647u, 2147483647u), "Image too large: 2147483647 x 2147483647"},
         {"big.png", vrl::test::hostile_png(12000, 12000), short_data},
     });
@@ -206,7 +208,8 @@ TEST_F(HostileHeaders, PngIsRefusedOnEveryRoute) {
 TEST_F(HostileHeaders, TiffIsRefusedOnEveryRoute) {
     const std::string short_data = "image data is too short for the declared size";
     run_all({
-        {"strip.tif", vrl::test::hostile_tiff(65536, 32768), "TIFF decoding failed: Image too large: 65536 x 32768"},
+        {"strip.tif", vrl::test::hostile_tiff(65536, 32768),
+         "TIFF decoding failed: Image too large: 65536 x 32768|image data ends before the declared pixels"},
         // libtiff cuts one uncompressed strip into many, which then reach past the end of the file.
         {"big-strip.tif", vrl::test::hostile_tiff(12000, 12000), "image data ends before the declared pixels"},
         {"lzw.tif", vrl::test::hostile_tiff(12000, 12000, 5), short_data},
@@ -219,7 +222,7 @@ TEST_F(HostileHeaders, TiffIsRefusedOnEveryRoute) {
 
 TEST_F(HostileHeaders, WebpIsRefusedOnEveryRoute) {
     run_all({
-        {"lossless.webp", vrl::test::hostile_webp(16383, 16383, true), "WebP decoding failed"},
+        {"lossless.webp", vrl::test::hostile_webp(16383, 16383, true), "WebP decoding failed"},  // by size or data
         {"lossy.webp", vrl::test::hostile_webp(16383, 16383, false), "WebP decoding failed"},
         {"small-lossless.webp", vrl::test::hostile_webp(8000, 8000, true), "WebP decoding failed"},
     });
@@ -234,13 +237,16 @@ TEST_F(HostileHeaders, JpegIsRefusedOnEveryRoute) {
         {"big.jpg", vrl::test::hostile_jpeg(12000, 12000, false), "premature end of data segment"},
         {"progressive.jpg", vrl::test::hostile_jpeg(12000, 12000, true), "premature end of data segment"},
         // The coefficient buffer of a progressive file has the full size, whatever the scale.
-        {"huge-progressive.jpg", vrl::test::hostile_jpeg(65500, 32767, true), "Image too large: 65500 x 32767"},
+        {"huge-progressive.jpg", vrl::test::hostile_jpeg(65500, 32767, true),
+         "Image too large: 65500 x 32767|premature end of data segment"},
     });
 }
 
 TEST_F(HostileHeaders, HeicIsRefusedOnEveryRoute) {
     run_all({
-        {"huge.heic", vrl::test::hostile_heic(tmp_->file("seed.heic"), 32768, 32768), ""},
+        // Refused by its size under the cap; without one libheif decodes the 64 x 64 picture it holds.
+        {"huge.heic", vrl::test::hostile_heic(tmp_->file("seed.heic"), 32768, 32768), "Image too large|HEIC-Datei",
+         vrl::test::under_address_sanitizer()},
         // libheif decodes the 64 x 64 picture that the data holds, whatever the size box says.
         {"big.heic", vrl::test::hostile_heic(tmp_->file("seed.heic"), 12000, 12000), "", true},
     });

@@ -103,7 +103,9 @@ TEST(KilledWrite, AnExportKilledWhileItWritesLeavesOnlyTheOldFile) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     int status = 0;
-    if (caught) ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (caught) {
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
     ASSERT_TRUE(caught) << "the export ended before its write could be interrupted";
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(names_in(out.path), std::set<std::string>{"canvas.tif"});

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -34,7 +33,20 @@ TEST(Layering, SourcesIncludeOnlyTheirOwnAndLowerLayers) {
         {"commands", bodies},
         {"lib", with(bodies, {"lib"})},
     };
-    const std::regex include(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
+    // The folder of a project include ("#include "lib/x.hpp"" gives "lib"), or "".
+    auto included_layer = [](const std::string& line) -> std::string {
+        size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line[at] != '#') return {};
+        at = line.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+        at = line.find_first_not_of(" \t", at + 7);
+        if (at == std::string::npos || line[at] != '"') return {};
+        const size_t slash = line.find('/', at + 1);
+        return slash == std::string::npos ? std::string() : line.substr(at + 1, slash - at - 1);
+    };
+    ASSERT_EQ(included_layer("#include \"lib/app_context.hpp\""), "lib");
+    ASSERT_EQ(included_layer("  #  include \"model/json.hpp\"  // note"), "model");
+    ASSERT_EQ(included_layer("#include <vector>"), "");
     int checked = 0;
     for (const auto& [layer, may] : allowed) {
         if (!fs::is_directory(src / layer)) continue;
@@ -45,10 +57,10 @@ TEST(Layering, SourcesIncludeOnlyTheirOwnAndLowerLayers) {
             int line_no = 0;
             for (std::string line; std::getline(in, line);) {
                 ++line_no;
-                std::smatch m;
-                if (std::regex_search(line, m, include) && !may.count(m[1].str()))
-                    ADD_FAILURE() << fs::relative(e.path(), src).string() << ":" << line_no << " includes " << m[1]
-                                  << "/ from above its layer";
+                const std::string layer_of_include = included_layer(line);
+                if (!layer_of_include.empty() && !may.count(layer_of_include))
+                    ADD_FAILURE() << fs::relative(e.path(), src).string() << ":" << line_no << " includes "
+                                  << layer_of_include << "/ from above its layer";
             }
             ++checked;
         }

@@ -47,7 +47,9 @@ TEST(AtomicFile, UnnamedAndNamedWritesReplaceCreateAndFailAlike) {
             EXPECT_EQ(vrl::last_write_was_unnamed(), probe >= 0);
             if (probe >= 0) ::close(probe);
         }
-        if (named) EXPECT_FALSE(vrl::last_write_was_unnamed());
+        if (named) {
+            EXPECT_FALSE(vrl::last_write_was_unnamed());
+        }
         ASSERT_TRUE(vrl::write_file_atomic(fresh, std::string("replaced")).ok());
         EXPECT_EQ(slurp(fresh), "replaced");
         // Mode as before: 0644 less the umask.
