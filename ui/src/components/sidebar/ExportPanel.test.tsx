@@ -108,6 +108,17 @@ describe('ExportPanel', () => {
     expect(screen.getByTestId('export-batch').textContent).toBe('Export 2 images');
   });
 
+  it.each([
+    ['en', 'Export 1 image'],
+    ['de', '1 Bild exportieren'],
+  ])('names one selected image in the singular (%s)', async (lang, text) => {
+    await i18n.changeLanguage(lang);
+    const img = (id: string) => ({ id, path: `/p/${id}.jpg`, fileName: `${id}.jpg`, settings: { config: canvasInitial.config } });
+    useFilmstripStore.setState({ images: [img('a'), img('b')] as never, selectedIds: new Set(['b']) });
+    render(<ExportPanel />);
+    expect(screen.getByTestId('export-batch').textContent).toBe(text);
+  });
+
   it('format buttons and the JPEG quality slider change the store', () => {
     render(<ExportPanel />);
     fireEvent.click(screen.getByText('JPEG'));

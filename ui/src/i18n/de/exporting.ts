@@ -15,6 +15,8 @@ export const exporting = {
   batch: {
     outputDir: 'Zielordner wählen',
     process: '{{count}} Bilder exportieren',
+    // The singular partner: the count may be one selected image.
+    process_one: '{{count}} Bild exportieren',
   },
   printOrientation: {
     title: 'Druckausrichtung',

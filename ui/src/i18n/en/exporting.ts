@@ -18,6 +18,7 @@ export const exporting: Shape<typeof de> = {
   batch: {
     outputDir: 'Choose output folder',
     process: 'Export {{count}} images',
+    process_one: 'Export {{count}} image',
   },
   printOrientation: {
     title: 'Print orientation',
