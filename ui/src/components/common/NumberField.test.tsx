@@ -82,4 +82,32 @@ describe('NumberField', () => {
     fireEvent.focus(input);
     expect(select).toHaveBeenCalled();
   });
+
+  it('drops a text the input cannot read as a number instead of taking it as 0', () => {
+    const { input, onChange } = setup();
+    fireEvent.focus(input);
+    // WebKit reports "2,5" in a number input as an empty value with badInput set.
+    Object.defineProperty(input, 'validity', { configurable: true, value: { badInput: true } });
+    fireEvent.change(input, { target: { value: '' } });
+    fireEvent.blur(input);
+    expect(onChange).not.toHaveBeenCalled();
+    expect(input.value).toBe('600');
+  });
+
+  it('turns a typed comma into the decimal point', () => {
+    const { input } = setup();
+    const insert = vi.fn(() => true);
+    const had = Object.getOwnPropertyDescriptor(document, 'execCommand');
+    Object.defineProperty(document, 'execCommand', { configurable: true, value: insert });
+    try {
+      fireEvent.focus(input);
+      expect(fireEvent.keyDown(input, { key: ',' })).toBe(false);
+      expect(insert).toHaveBeenCalledExactlyOnceWith('insertText', false, '.');
+      expect(fireEvent.keyDown(input, { key: ',', ctrlKey: true })).toBe(true);
+      expect(insert).toHaveBeenCalledTimes(1);
+    } finally {
+      if (had) Object.defineProperty(document, 'execCommand', had);
+      else delete (document as { execCommand?: unknown }).execCommand;
+    }
+  });
 });

@@ -40,6 +40,8 @@ export function NumberField({
     pendingRef.current = text;
     setPendingState(text);
   };
+  // Text the input cannot read as a number (its value is then ""): dropped, never taken as 0.
+  const badRef = useRef(false);
   const focused = useRef(false);
   const id = useId();
 
@@ -52,17 +54,28 @@ export function NumberField({
 
   const commit = () => {
     const text = pendingRef.current;
+    const bad = badRef.current;
+    badRef.current = false;
     setPending(null);
-    if (text !== null) take(text);
+    if (text !== null && !bad) take(text);
   };
 
   const onInput = (e: ChangeEvent<HTMLInputElement>) => {
-    if (focused.current) setPending(e.target.value);
+    if (focused.current) {
+      badRef.current = e.target.validity?.badInput === true;
+      setPending(e.target.value);
+    }
     // Without the focus (the step arrows): taken at once, but only a real number.
     else if (e.target.value.trim() !== '') take(e.target.value);
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+    // A number input takes only "." as the decimal sign; the German comma would make the text unreadable.
+    if (e.key === ',' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      document.execCommand('insertText', false, '.');
+      return;
+    }
     if (e.key === 'Enter') {
       e.preventDefault();
       commit();
