@@ -1,7 +1,7 @@
 // The collage section of the sidebar: background colour, inner padding, the shown frame's settings.
 import { useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { qualityRating } from '../../logic/rating';
+import { qualityRating, ratingLabelKey, ratingTextColor } from '../../logic/rating';
 import type { CollageFrame } from '../../logic/collageGeometry';
 import { useCollageStore } from '../../stores/useCollageStore';
 import { useFilmstripStore } from '../../stores/useFilmstripStore';
@@ -262,11 +262,12 @@ export function CollagePanel() {
 function ResolutionRow({ frame, iw, ih }: { frame: CollageFrame; iw: number; ih: number }) {
   const dpi = Math.round(Math.min(iw / (frame.widthMm / 25.4), ih / (frame.heightMm / 25.4)));
   const r = qualityRating(dpi);
+  const { t } = useTranslation();
   return (
     <FieldRow>
       <span style={{ width: 8, height: 8, borderRadius: 4, background: r.color, boxShadow: `0 0 6px ${r.color}` }} />
-      <span style={{ color: r.color, fontSize: 12 }}>{dpi} DPI</span>
-      <span style={labelStyle}>— {r.label}</span>
+      <span style={{ color: ratingTextColor(r), fontSize: 12 }}>{dpi} DPI</span>
+      <span style={labelStyle}>— {t(ratingLabelKey(r))}</span>
     </FieldRow>
   );
 }

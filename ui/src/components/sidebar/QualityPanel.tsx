@@ -1,7 +1,7 @@
 // Print quality: the resolution the export will reach and what the size asks of the image.
 import { useTranslation } from 'react-i18next';
 import { centeredCrop } from '../../logic/crop';
-import { qualityRating } from '../../logic/rating';
+import { qualityRating, ratingLabelKey, ratingTextColor } from '../../logic/rating';
 import { useCanvasStore } from '../../stores/useCanvasStore';
 import { useCollageStore } from '../../stores/useCollageStore';
 import { useFilmstripStore } from '../../stores/useFilmstripStore';
@@ -38,15 +38,15 @@ function CollageQuality() {
   const rating = qualityRating(lo);
   return (
     <div data-testid="quality-panel">
-      <div style={{ fontSize: '1.3rem', fontWeight: 600, color: rating.color }}>
+      <div style={{ fontSize: '1.3rem', fontWeight: 600, color: ratingTextColor(rating) }}>
         {lo === hi ? `${lo} DPI` : `${lo}–${hi} DPI`}
       </div>
       <div style={muted}>
-        {t('quality.imageCount', { count: frames.length })} · <span style={{ color: rating.color }}>{rating.label}</span>
+        {t('quality.imageCount', { count: frames.length })} · <span style={{ color: ratingTextColor(rating) }}>{t(ratingLabelKey(rating))}</span>
       </div>
       {frames.map((f) => (
         <Row key={f.id} label={t('quality.frame', { index: f.zIndex + 1 })}>
-          <span style={{ color: qualityRating(f.dpi).color }}>{`${f.dpi} DPI`}</span>
+          <span style={{ color: ratingTextColor(qualityRating(f.dpi)) }}>{`${f.dpi} DPI`}</span>
         </Row>
       ))}
       <Row label={t('common.outputAt300')}>
@@ -79,16 +79,16 @@ export function QualityPanel() {
         style={{ padding: 8, borderRadius: 4, background: rating.bg, borderLeft: `3px solid ${rating.color}` }}
       >
         <div style={muted}>{t('quality.targetResolution')}</div>
-        <div style={{ fontSize: '1.3rem', fontWeight: 600, color: rating.color }} data-testid="quality-dpi">
+        <div style={{ fontSize: '1.3rem', fontWeight: 600, color: ratingTextColor(rating) }} data-testid="quality-dpi">
           {`${Math.round(report.actualExportDpi)} DPI`}
         </div>
-        <div style={{ color: rating.color }}>{rating.label}</div>
+        <div style={{ color: ratingTextColor(rating) }}>{t(ratingLabelKey(rating))}</div>
       </div>
       <Row label={t('quality.targetSize')}>{`${report.targetWidthPx} × ${report.targetHeightPx} px`}</Row>
       <Row label={t('quality.scaleFactor')}>{scale}</Row>
       <Row label={t('quality.maxSizeAt150')}>{maxSize}</Row>
       {report.warnings.map((w, i) => (
-        <div key={i} style={{ color: 'var(--vrl-yellow)', fontSize: '0.85rem', display: 'flex', gap: 6 }}>
+        <div key={i} style={{ color: 'var(--vrl-rating-critical, var(--vrl-yellow))', fontSize: '0.85rem', display: 'flex', gap: 6 }}>
           <span aria-hidden>!</span>
           <span>{w}</span>
         </div>

@@ -3,6 +3,7 @@ import { Fragment } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useImageStore } from '../../stores/useImageStore';
 import { formatFileSize } from './formatFileSize';
+import { colorSpaceText } from './ImageInfoPanel';
 
 export function StatusBar() {
   const { t } = useTranslation();
@@ -14,8 +15,8 @@ export function StatusBar() {
   const facts = info
     ? [
         `${info.width} × ${info.height}`,
-        info.dpiX > 0 ? `${Math.round(info.dpiX)} DPI` : 'DPI n/a',
-        info.colorSpace,
+        info.dpiX > 0 ? `${Math.round(info.dpiX)} DPI` : `DPI ${t('imageInfo.notAvailable')}`,
+        colorSpaceText(t, info.colorSpace),
         formatFileSize(info.fileSizeBytes),
       ]
     : [];

@@ -267,10 +267,35 @@ describe('quality panel in the collage', () => {
   });
 });
 
+describe('quality panel rating', () => {
+  const report = (actualExportDpi: number) => ({
+    effectiveDpi: actualExportDpi, actualExportDpi, rating: 'green' as const, targetWidthPx: 7087, targetHeightPx: 4724,
+    scaleFactor: 1, maxWidthAt150dpiMm: 1000, maxHeightAt150dpiMm: 700, warnings: [],
+  });
+  afterEach(async () => {
+    await i18n.changeLanguage('de');
+  });
+
+  it.each([
+    ['de', 300, 'Optimale Qualität'],
+    ['de', 80, 'Kritisch'],
+    ['en', 300, 'Optimal quality'],
+    ['en', 120, 'Sufficient'],
+    ['en', 50, 'Very poor'],
+  ])('in %s, %i dpi reads %s', async (lang, dpi, label) => {
+    await i18n.changeLanguage(lang);
+    useCanvasStore.setState({ qualityReport: report(dpi) });
+    render(<QualityPanel />);
+    const rating = screen.getByTestId('quality-rating');
+    expect(rating.textContent).toContain(label);
+    if (lang === 'en') expect(rating.textContent).not.toMatch(/Qualität|Ausreichend|Kritisch|schlecht/);
+  });
+});
+
 describe('image information', () => {
   it.each([
     [300.4, 299.6, '300 × 300'],
-    [0, 0, 'n/a'],
+    [0, 0, 'k. A.'],
   ])('shows dpi %s × %s as %s, with pixels, depth and file size', (dpiX, dpiY, shown) => {
     const info = {
       path: '/p/a.jpg', width: 3840, height: 2400, dpiX, dpiY, colorSpace: 'sRGB', iccProfileName: null,
@@ -283,5 +308,25 @@ describe('image information', () => {
     expect(text).toContain('3840 × 2400 px');
     expect(text).toContain('16-bit');
     expect(text).toContain('12.3 MB');
+  });
+
+  it('names an unknown resolution and an assumed colour space in the page language', async () => {
+    const info = {
+      path: '/p/a.jpg', width: 3840, height: 2400, dpiX: 0, dpiY: 0, colorSpace: 'sRGB (assumed)', iccProfileName: null,
+      bitDepth: 8, fileSizeBytes: 1000, format: 'JPEG', fileName: 'a.jpg', thumbnailDataUrl: '',
+      plenwickOrder: null, plenwickItem: null, plenwickCustomer: null, plenwickWidth: null, plenwickHeight: null,
+    };
+    render(<ImageInfoPanel info={info} />);
+    expect(screen.getByTestId('image-info-panel').textContent).toContain('Farbraum' + 'sRGB (angenommen)');
+    cleanup();
+    await i18n.changeLanguage('en');
+    try {
+      render(<ImageInfoPanel info={info} />);
+      const text = screen.getByTestId('image-info-panel').textContent!;
+      expect(text).toContain('DPIn/a');
+      expect(text).toContain('Color spacesRGB (assumed)');
+    } finally {
+      await i18n.changeLanguage('de');
+    }
   });
 });

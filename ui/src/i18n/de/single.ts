@@ -7,6 +7,8 @@ export const single = {
     colorSpace: 'Farbraum',
     bitDepth: 'Farbtiefe',
     fileSize: 'Dateigröße',
+    notAvailable: 'k. A.',
+    srgbAssumed: 'sRGB (angenommen)',
   },
   filmstrip: {
     remove: 'Entfernen',
@@ -41,6 +43,10 @@ export const single = {
     imageCount: '{{count}} Bild',
     imageCount_other: '{{count}} Bilder',
     frame: 'Rahmen {{index}}',
+    rating_optimal: 'Optimale Qualität',
+    rating_sufficient: 'Ausreichend',
+    rating_critical: 'Kritisch',
+    rating_veryPoor: 'Sehr schlecht',
   },
   wrap: {
     method: 'Methode',

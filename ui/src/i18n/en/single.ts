@@ -10,6 +10,8 @@ export const single: Shape<typeof de> = {
     colorSpace: 'Color space',
     bitDepth: 'Bit depth',
     fileSize: 'File size',
+    notAvailable: 'n/a',
+    srgbAssumed: 'sRGB (assumed)',
   },
   filmstrip: {
     remove: 'Remove',
@@ -44,6 +46,10 @@ export const single: Shape<typeof de> = {
     imageCount: '{{count}} image',
     imageCount_other: '{{count}} images',
     frame: 'Frame {{index}}',
+    rating_optimal: 'Optimal quality',
+    rating_sufficient: 'Sufficient',
+    rating_critical: 'Critical',
+    rating_veryPoor: 'Very poor',
   },
   wrap: {
     method: 'Method',
