@@ -36,7 +36,7 @@ export const collage = {
     padding: 'Innenrand',
     frameSettings: 'Rahmen-Einstellungen',
     rotation: 'Drehung',
-    opacity: 'Transparenz',
+    opacity: 'Deckkraft',
     border: 'Rahmen',
     borderWidth: 'Rahmenbreite',
     shadow: 'Schatten',
