@@ -111,6 +111,13 @@ describe('language', () => {
     ]);
   });
 
+  it('the document carries the page language', async () => {
+    await i18n.changeLanguage('en');
+    expect(document.documentElement.lang).toBe('en');
+    await i18n.changeLanguage('de');
+    expect(document.documentElement.lang).toBe('de');
+  });
+
   it('a failing menu rebuild is ignored and sends no marks', async () => {
     await syncMenuCheck('magnifier', true);
     bridge.calls.length = 0;

@@ -53,12 +53,19 @@ void i18n.use(initReactI18next).init({
 
 void sendMenuLanguage(i18n.language);
 
+// The document's language follows the page's, for hyphenation and for screen readers.
+function markDocumentLanguage(lng: string): void {
+  if (typeof document !== 'undefined') document.documentElement.lang = lng;
+}
+markDocumentLanguage(i18n.language);
+
 i18n.on('languageChanged', (lng) => {
   try {
     localStorage.setItem(LANGUAGE_STORAGE_KEY, lng);
   } catch {
     // storage unavailable: the choice holds for this run only
   }
+  markDocumentLanguage(lng);
   void sendMenuLanguage(lng);
 });
 
