@@ -45,13 +45,20 @@ export function ViewModeBar() {
         </div>
         {multiPanelEnabled && viewMode === 'print' && panelCount > 1 && (
           <div className="vrl-stepper">
-            <button type="button" className="vrl-stepper-btn vrl-focus" disabled={previewPanelIndex <= 0} onClick={() => stepTo(previewPanelIndex - 1)}>
-              ◀
-            </button>
-            <span>{`Panel ${previewPanelIndex + 1} / ${panelCount}`}</span>
             <button
               type="button"
               className="vrl-stepper-btn vrl-focus"
+              aria-label={t('multipanel.previousPanel')}
+              disabled={previewPanelIndex <= 0}
+              onClick={() => stepTo(previewPanelIndex - 1)}
+            >
+              ◀
+            </button>
+            <span>{t('multipanel.stepper', { current: previewPanelIndex + 1, total: panelCount })}</span>
+            <button
+              type="button"
+              className="vrl-stepper-btn vrl-focus"
+              aria-label={t('multipanel.nextPanel')}
               disabled={previewPanelIndex >= panelCount - 1}
               onClick={() => stepTo(previewPanelIndex + 1)}
             >
