@@ -124,17 +124,24 @@ export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
     driverLog += d;
   });
   await waitForDriver(port, 15000);
-  const session = await withTimeout(
-    new Builder()
-      .usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({
-        browserName: 'Vorlumen',
-        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
-      })
-      .build(),
-    30000,
-    'starting the application session',
-  );
+  let session;
+  try {
+    session = await withTimeout(
+      new Builder()
+        .usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({
+          browserName: 'Vorlumen',
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+        })
+        .build(),
+      30000,
+      'starting the application session',
+    );
+  } catch (e) {
+    // No session, no stop(): the driver (and the program it started) would outlive the test.
+    driver.kill('SIGTERM');
+    throw e;
+  }
   await session.manage().setTimeouts({ script: 30000, pageLoad: 20000, implicit: 0 });
   const app = {
     session,

@@ -22,6 +22,9 @@ after(async () => {
 }, { timeout: 30000 });
 
 async function launch(options) {
+  // One program at a time: a second start under the same application id only hands its files over.
+  if (app) await app.stop();
+  app = null;
   app = await startApp(options);
   runDirs.add(app.runDir);
   return app;
@@ -29,10 +32,7 @@ async function launch(options) {
 
 /** Stops the program after its settings reached the disk and starts it again on the same data folder. */
 async function restart(options = {}) {
-  const previous = app;
-  await app.stop();
-  app = null;
-  return launch({ ...options, reuse: previous });
+  return launch({ ...options, reuse: app });
 }
 
 // ---- the page ----
