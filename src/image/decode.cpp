@@ -112,6 +112,65 @@ private:
     size_t offset_ = 0;  // bytes from a row's start to the rectangle's first pixel
 };
 
+// Rows of a plain PNG from libpng, converted to RGB8 a band at a time (RGB8 rows kept as read).
+class PngRgbRows final : public RgbRows {
+public:
+    PngRgbRows(std::vector<uint8_t> bytes, DecodedImage header, std::unique_ptr<detail::PngRows> png)
+        : bytes_(std::move(bytes)), layout_(header), png_(std::move(png)) {
+        width_ = w_ = layout_.width;
+        height_ = h_ = layout_.height;
+    }
+
+    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+        try {
+            const size_t native = layout_.stride();
+            std::vector<uint8_t>& raw = raw_[turn_];
+            if (raw.size() < native * std::max(rows, 1u)) raw.resize(native * std::max(rows, 1u));
+            // Rows above the rectangle are decoded and dropped; so are those below it, after its
+            // last row, so that a file cut there fails as decode_png fails.
+            while (done_ < y_) {
+                const uint32_t n = std::min(rows, y_ - done_);
+                if (!png_->read_rows(raw.data(), native, n)) return failed();
+                done_ += n;
+            }
+            if (!png_->read_rows(raw.data(), native, rows)) return failed();
+            done_ += rows;
+            const uint8_t* first = raw.data() + static_cast<size_t>(x_) * layout_.pixel_bytes();
+            const uint8_t* out = first;
+            stride = native;
+            if (layout_.layout != PixelLayout::Rgb8) {
+                stride = static_cast<size_t>(w_) * 3;
+                std::vector<uint8_t>& rgb = rgb_[turn_];
+                if (rgb.size() < stride * rows) rgb.resize(stride * rows);
+                tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, 16), [&](const tbb::blocked_range<uint32_t>& r) {
+                    for (uint32_t i = r.begin(); i != r.end(); ++i)
+                        convert_row(layout_.layout, first + i * native, rgb.data() + i * stride, w_);
+                });
+                out = rgb.data();
+            }
+            turn_ ^= 1;
+            if (done_ == uint64_t{y_} + h_) {
+                std::vector<uint8_t> rest(native);
+                for (; done_ < height_; ++done_)
+                    if (!png_->read_rows(rest.data(), native, 1)) return failed();
+            }
+            return out;
+        } catch (const std::bad_alloc&) {
+            return err("Not enough memory to decode the image");
+        }
+    }
+
+private:
+    Error failed() const { return err(fmt::format("PNG decoding failed: {}", png_->failure())); }
+
+    std::vector<uint8_t> bytes_;
+    DecodedImage layout_;  // size and layout only
+    std::unique_ptr<detail::PngRows> png_;
+    std::vector<uint8_t> raw_[2], rgb_[2];
+    unsigned turn_ = 0;
+    uint32_t done_ = 0;
+};
+
 // A decoded image handed over row by row; RGB8 rows in place, others converted a band at a time.
 class DecodedRgbRows final : public RgbRows {
 public:
@@ -199,6 +258,21 @@ Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
             auto rows = std::make_unique<JpegRgbRows>(std::move(bytes).value());
             if (!rows->start()) return err(fmt::format("JPEG decoding failed: {}", rows->failure()));
             return std::unique_ptr<RgbRows>(std::move(rows));
+        }
+        if (format_of_extension(ext) == ImageFormat::Png) {
+            auto bytes = read_file_bytes(path);
+            if (!bytes) return std::move(bytes).take_error();
+            auto png = std::make_unique<detail::PngRows>(bytes->data(), bytes->size());
+            DecodedImage header;
+            if (!png->read_header(header)) return err(fmt::format("PNG decoding failed: {}", png->failure()));
+            if (!png->interlaced())
+                return std::unique_ptr<RgbRows>(
+                    std::make_unique<PngRgbRows>(std::move(bytes).value(), std::move(header), std::move(png)));
+            // Interlaced passes revisit every row: decoded whole, as decode_png does.
+            png.reset();
+            auto img = detail::decode_png(bytes->data(), bytes->size());
+            if (!img) return std::move(img).take_error();
+            return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
         }
         auto img = load_rgb_image(path);
         if (!img) return std::move(img).take_error();

@@ -1,6 +1,7 @@
 // PNG decoding with libpng: palette and low bit depths expanded, 16-bit kept, no gamma.
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 
 #include <png.h>
 
@@ -17,12 +18,6 @@ namespace {
 // that allows for the whole file is a bomb or a truncated file.
 constexpr uint64_t kMaxDeflateRatio = 1100;
 
-struct PngReader {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-    char message[256];
-};
 
 void read_fn(png_structp png, png_bytep out, png_size_t n) {
     auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
@@ -39,10 +34,36 @@ void read_fn(png_structp png, png_bytep out, png_size_t n) {
 
 void warning_fn(png_structp, png_const_charp) {}
 
-bool run_libpng(png_structp png, png_infop info, PngReader& reader, DecodedImage& out, std::string& fail,
-                std::vector<png_bytep>& rows) {
+}  // namespace
+
+PngRows::PngRows(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+PngRows::~PngRows() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+}
+
+bool PngRows::read_header(DecodedImage& out) {
+    if (size_ < 8 || png_sig_cmp(data_, 0, 8) != 0) {
+        fail_ = "not a PNG file";
+        return false;
+    }
+    reader_ = std::make_unique<PngReader>(PngReader{data_, size_, 0, {0}});
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader_.get(), error_fn, warning_fn);
+    if (png_) info_ = png_create_info_struct(png_);
+    if (!png_ || !info_) {
+        fail_ = "out of memory";
+        return false;
+    }
+    return header_steps(out);
+}
+
+// Inside the setjmp frame: only trivially destructible locals here.
+bool PngRows::header_steps(DecodedImage& out) {
+    png_structp png = png_;
+    png_infop info = info_;
+    PngReader& reader = *reader_;
     if (setjmp(png_jmpbuf(png))) {
-        fail = reader.message;
+        fail_ = reader.message;
         return false;
     }
     png_set_read_fn(png, &reader, read_fn);
@@ -61,13 +82,13 @@ bool run_libpng(png_structp png, png_infop info, PngReader& reader, DecodedImage
                                   : (color & PNG_COLOR_MASK_ALPHA) ? raw_channels
                                                                    : raw_channels + (trns ? 1u : 0u);
     if (Status st = check_image_size(w, h, out_channels * (depth == 16 ? 2u : 1u)); !st) {
-        fail = st.error();
+        fail_ = st.error();
         return false;
     }
     // Raw (filtered) bytes as stored: one filter byte per row plus the packed samples.
     const uint64_t raw_row = (static_cast<uint64_t>(w) * raw_channels * depth + 7) / 8 + 1;
     if (raw_row * h > static_cast<uint64_t>(reader.size) * kMaxDeflateRatio) {
-        fail = "Premature end of PNG file (image data is too short for the declared size)";
+        fail_ = "Premature end of PNG file (image data is too short for the declared size)";
         return false;
     }
 
@@ -80,7 +101,7 @@ bool run_libpng(png_structp png, png_infop info, PngReader& reader, DecodedImage
         std::memcpy(&first, &probe, 1);
         if (first == 1) png_set_swap(png);  // PNG is big-endian; samples are kept native
     }
-    const int passes = png_set_interlace_handling(png);
+    passes_ = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     const unsigned channels = png_get_channels(png, info);
@@ -90,50 +111,62 @@ bool run_libpng(png_structp png, png_infop info, PngReader& reader, DecodedImage
         case 2: out.layout = wide ? PixelLayout::GrayAlpha16 : PixelLayout::GrayAlpha8; break;
         case 3: out.layout = wide ? PixelLayout::Rgb16 : PixelLayout::Rgb8; break;
         case 4: out.layout = wide ? PixelLayout::Rgba16 : PixelLayout::Rgba8; break;
-        default: fail = "unsupported PNG channel count"; return false;
+        default: fail_ = "unsupported PNG channel count"; return false;
     }
     if (channels != out_channels) {
-        fail = "unexpected PNG channel count";
+        fail_ = "unexpected PNG channel count";
         return false;
     }
     out.width = w;
     out.height = h;
     if (png_get_rowbytes(png, info) != out.stride()) {
-        fail = "unexpected PNG row size";
+        fail_ = "unexpected PNG row size";
         return false;
     }
-    if (passes > 1) {
-        // Interlaced passes revisit every row: the whole image is needed at once.
-        out.data.assign(out.stride() * h, 0);
-        rows.resize(h);
-        for (uint32_t y = 0; y < h; ++y) rows[y] = out.data.data() + y * out.stride();
-        png_read_image(png, rows.data());
-    } else {
-        RowSink sink(out);
-        for (uint32_t y = 0; y < h; ++y) png_read_row(png, sink.grow(1), nullptr);
-    }
-    // The trailing chunks are not needed; a file cut after its last row still decodes.
     return true;
 }
+
+bool PngRows::read_rows(uint8_t* dst, size_t stride, uint32_t rows) {
+    png_structp png = png_;
+    if (setjmp(png_jmpbuf(png))) {
+        fail_ = reader_->message;
+        return false;
+    }
+    for (uint32_t i = 0; i < rows; ++i) png_read_row(png, dst + i * stride, nullptr);
+    return true;
+}
+
+bool PngRows::read_image(DecodedImage& out) {
+    png_structp png = png_;
+    std::vector<png_bytep>& rows = row_ptrs_;
+    rows.resize(out.height);
+    for (uint32_t y = 0; y < out.height; ++y) rows[y] = out.data.data() + y * out.stride();
+    if (setjmp(png_jmpbuf(png))) {
+        fail_ = reader_->message;
+        return false;
+    }
+    png_read_image(png, rows.data());
+    return true;
+}
+
+namespace {
 
 }  // namespace
 
 Result<DecodedImage> decode_png(const uint8_t* data, size_t size) {
-    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return err("PNG decoding failed: not a PNG file");
-    PngReader reader{data, size, 0, {0}};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, error_fn, warning_fn);
-    if (!png) return err("PNG decoding failed: out of memory");
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return err("PNG decoding failed: out of memory");
-    }
+    PngRows png(data, size);
     DecodedImage out;
-    std::string fail;
-    std::vector<png_bytep> rows;
-    bool ok = run_libpng(png, info, reader, out, fail, rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) return err(fmt::format("PNG decoding failed: {}", fail));
+    if (!png.read_header(out)) return err(fmt::format("PNG decoding failed: {}", png.failure()));
+    if (png.interlaced()) {
+        // Interlaced passes revisit every row: the whole image is needed at once.
+        out.data.assign(out.stride() * out.height, 0);
+        if (!png.read_image(out)) return err(fmt::format("PNG decoding failed: {}", png.failure()));
+    } else {
+        RowSink sink(out);
+        for (uint32_t y = 0; y < out.height; ++y)
+            if (!png.read_rows(sink.grow(1), out.stride(), 1)) return err(fmt::format("PNG decoding failed: {}", png.failure()));
+    }
+    // The trailing chunks are not needed; a file cut after its last row still decodes.
     return out;
 }
 

@@ -2,6 +2,7 @@
 // The per-format decoders behind load_rgb_image, on bytes already in memory.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include <jpeglib.h>
 
 #include "image/jpeg_error.hpp"
+
+struct png_struct_def;
+struct png_info_def;
 
 #include "image/rgb_image.hpp"
 #include "model/result.hpp"
@@ -69,6 +73,42 @@ private:
     bool gray_ = false, cmyk_ = false, inverted_ = false;
     std::string fail_;
     std::vector<uint8_t> row_;
+};
+
+// libpng's row reader with the size checks of decode_png. After a false return, failure() tells
+// why (without the "PNG decoding failed: " prefix).
+struct PngReader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    char message[256];
+};
+class PngRows {
+public:
+    PngRows(const uint8_t* data, size_t size);  // data outlives the reader
+    ~PngRows();
+    PngRows(const PngRows&) = delete;
+    PngRows& operator=(const PngRows&) = delete;
+
+    // Size and layout into `out` (no pixels), checked against the limits.
+    bool read_header(DecodedImage& out);
+    bool interlaced() const { return passes_ > 1; }
+    // The next rows of a plain (not interlaced) file, in the layout read_header gave.
+    bool read_rows(uint8_t* dst, size_t stride, uint32_t rows);
+    // All of an interlaced file into out.data (sized by the caller).
+    bool read_image(DecodedImage& out);
+    const std::string& failure() const { return fail_; }
+
+private:
+    bool header_steps(DecodedImage& out);
+    const uint8_t* data_;
+    size_t size_;
+    std::unique_ptr<PngReader> reader_;
+    ::png_struct_def* png_ = nullptr;
+    ::png_info_def* info_ = nullptr;
+    int passes_ = 1;
+    std::string fail_;
+    std::vector<uint8_t*> row_ptrs_;
 };
 
 // `pixels` CMYK quadruples to RGB triples; `inverted` for Adobe-style CMYK (0 = full ink).

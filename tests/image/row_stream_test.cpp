@@ -129,7 +129,7 @@ test::Bytes tj_jpeg(const RgbImage& img, int subsamp, int flags, int pixel_forma
     return out;
 }
 
-TEST(OpenRgbRows, JpegRowsAreTheWholeDecodesPixelsForEveryLayoutAndCrop) {
+TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
     TempDir dir("rows");
     const RgbImage photo = test::photo_like(333, 250, 4);
     std::vector<uint8_t> cmyk(size_t{333} * 250 * 4);
@@ -143,8 +143,18 @@ TEST(OpenRgbRows, JpegRowsAreTheWholeDecodesPixelsForEveryLayoutAndCrop) {
         {"progressive422.jpg", tj_jpeg(photo, TJSAMP_422, TJFLAG_PROGRESSIVE)},
         {"grey.jpg", tj_jpeg(photo, TJSAMP_GRAY, 0, TJPF_GRAY)},
         {"cmyk.jpg", test::make_cmyk_jpeg_pixels(333, 250, cmyk)},
-        {"not-a-jpeg.png", test::make_png_spec({.width = 40, .height = 30, .color_type = 0, .bit_depth = 16,
-                                                 .samples = std::vector<uint8_t>(40 * 30 * 2, 77)})},
+        {"grey16.png", test::make_png_spec({.width = 40, .height = 30, .color_type = 0, .bit_depth = 16,
+                                             .samples = noise(40, 20, 8)})},
+        {"rgb.png", test::make_png_spec({.width = 333, .height = 250, .color_type = 2, .bit_depth = 8,
+                                         .samples = photo.pixels})},
+        {"rgba-interlaced.png", test::make_png_spec({.width = 111, .height = 75, .color_type = 6, .bit_depth = 8,
+                                                     .interlaced = true, .samples = noise(148, 75, 3)})},
+        {"rgba.png", test::make_png_spec({.width = 111, .height = 75, .color_type = 6, .bit_depth = 8,
+                                          .samples = noise(148, 75, 3)})},
+        {"palette.png", test::make_png_spec({.width = 64, .height = 50, .color_type = 3, .bit_depth = 4,
+                                             .samples = std::vector<uint8_t>(32 * 50, 0x12),
+                                             .palette = {1, 2, 3, 200, 100, 50, 9, 9, 9}})},
+        {"tiff16.tif", test::make_tiff(50, 40, 3, 16, noise(100, 40, 5))},
     };
     struct Crop {
         uint32_t x, y, w, h;
@@ -178,21 +188,26 @@ TEST(OpenRgbRows, JpegRowsAreTheWholeDecodesPixelsForEveryLayoutAndCrop) {
     }
 }
 
-TEST(OpenRgbRows, AJpegEndingEarlyFailsAsTheWholeDecodeFailsEvenBelowTheCrop) {
+TEST(OpenRgbRows, AFileEndingEarlyFailsAsTheWholeDecodeFailsEvenBelowTheCrop) {
     TempDir dir("rows-cut");
-    const test::Bytes full = tj_jpeg(test::photo_like(200, 300, 2), TJSAMP_420, 0);
-    const test::Bytes cut(full.begin(), full.begin() + full.size() * 2 / 3);
-    const std::string path = dir.file("cut.jpg");
-    test::write_bytes(path, cut);
-    auto whole = load_rgb_image(path);
-    ASSERT_FALSE(whole.ok());
-    auto rows = open_rgb_rows(path);
-    ASSERT_TRUE(rows.ok()) << "the header is whole";
-    (*rows)->crop(0, 0, 200, 20);  // rows above the cut only
-    size_t stride = 0;
-    auto p = (*rows)->next_rows(20, stride);
-    ASSERT_FALSE(p.ok());
-    EXPECT_EQ(p.error(), whole.error());
+    const RgbImage photo = test::photo_like(200, 300, 2);
+    const test::Bytes jpeg = tj_jpeg(photo, TJSAMP_420, 0);
+    const test::Bytes png = test::make_png_spec({.width = 200, .height = 300, .color_type = 2, .bit_depth = 8,
+                                                 .samples = photo.pixels});
+    for (auto [name, full] : {std::pair{"cut.jpg", jpeg}, std::pair{"cut.png", png}}) {
+        const test::Bytes cut(full.begin(), full.begin() + full.size() * 2 / 3);
+        const std::string path = dir.file(name);
+        test::write_bytes(path, cut);
+        auto whole = load_rgb_image(path);
+        ASSERT_FALSE(whole.ok()) << name;
+        auto rows = open_rgb_rows(path);
+        ASSERT_TRUE(rows.ok()) << name << ": the header is whole";
+        (*rows)->crop(0, 0, 200, 20);  // rows above the cut only
+        size_t stride = 0;
+        auto p = (*rows)->next_rows(20, stride);
+        ASSERT_FALSE(p.ok()) << name;
+        EXPECT_EQ(p.error(), whole.error()) << name;
+    }
 
     auto missing = open_rgb_rows(dir.file("missing.jpg"));
     ASSERT_FALSE(missing.ok());
