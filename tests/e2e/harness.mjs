@@ -95,6 +95,8 @@ export function openedUris(app) {
   return existsSync(app.openedLog) ? readFileSync(app.openedLog, 'utf8').split('\n').filter(Boolean) : [];
 }
 
+let starts = 0;
+
 /** Starts the driver and a session on the application; `args` are handed to the program (image paths). */
 export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
   const runDir = reuse?.runDir ?? mkdtempSync(path.join(os.tmpdir(), 'vrl-e2e-'));
@@ -102,7 +104,8 @@ export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
   mkdirSync(dataHome, { recursive: true });
   const configHome = path.join(runDir, 'config');
   const openedLog = installFakeOpener(runDir, dataHome, configHome);
-  const appId = reuse?.appId ?? `org.vorlumen.Vorlumen.e2e${process.pid}`;
+  // Each fresh start its own id: an instance that outlived its test must not take the next start's hand-over.
+  const appId = reuse?.appId ?? `org.vorlumen.Vorlumen.e2e${process.pid}n${++starts}`;
   const env = {
     ...process.env,
     XDG_DATA_HOME: dataHome,
