@@ -121,7 +121,15 @@ export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
     ...extraEnv,
   };
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  // Its own process group, so that stopping it also ends the program it started.
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const killAll = (signal) => {
+    try {
+      process.kill(-driver.pid, signal);
+    } catch {
+      /* already gone */
+    }
+  };
   let driverLog = '';
   driver.stderr.on('data', (d) => {
     driverLog += d;
@@ -142,7 +150,7 @@ export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
     );
   } catch (e) {
     // No session, no stop(): the driver (and the program it started) would outlive the test.
-    driver.kill('SIGTERM');
+    killAll('SIGKILL');
     throw e;
   }
   await session.manage().setTimeouts({ script: 30000, pageLoad: 20000, implicit: 0 });
@@ -159,9 +167,9 @@ export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
       } catch {
         /* the driver goes anyway */
       }
-      driver.kill('SIGTERM');
+      killAll('SIGTERM');
       await sleep(200);
-      if (driver.exitCode === null) driver.kill('SIGKILL');
+      killAll('SIGKILL');
     },
   };
   await waitForPage(app);
