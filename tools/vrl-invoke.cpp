@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
 
     std::promise<vrl::lib::Answer> answered;
     auto reply = answered.get_future();
-    if (!vrl::lib::dispatch_command(ctx, name, args, [&answered](vrl::lib::Answer a) { answered.set_value(std::move(a)); })) {
+    if (!vrl::lib::dispatch_command(ctx, name, args,
+                                    [&answered](vrl::lib::Answer a) { answered.set_value(std::move(a)); })) {
         print("error Command " + name + " not found");
         std::_Exit(1);
     }

@@ -38,8 +38,8 @@ model::MarkerConfig preview_marker_default() {
     return m;
 }
 
-PixelRect preview_crop(uint32_t pw, uint32_t ph, uint32_t ow, uint32_t oh,
-                       const std::optional<model::CropRect>& crop, double width_mm, double height_mm) {
+PixelRect preview_crop(uint32_t pw, uint32_t ph, uint32_t ow, uint32_t oh, const std::optional<model::CropRect>& crop,
+                       double width_mm, double height_mm) {
     PixelRect r;
     if (crop) {
         auto sx = [&](uint32_t v) { return round_u32(static_cast<double>(v) * pw / ow); };
@@ -138,7 +138,8 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     if (source.width == 0 || source.height == 0) return load_error("Image decode failed: the image has no pixels");
 
     // Crop and the picture at preview size.
-    const PixelRect c = preview_crop(source.width, source.height, ow, oh, a.crop, a.config.width_mm, a.config.height_mm);
+    const PixelRect c =
+        preview_crop(source.width, source.height, ow, oh, a.crop, a.config.width_mm, a.config.height_mm);
     auto cropped = image::crop_to_rgb(source, c.x, c.y, c.width, c.height);
     if (!cropped) return load_error(cropped.error());
     source = image::DecodedImage{};
@@ -150,9 +151,8 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     *cropped = image::RgbImage{};
 
     // Border and back margin.
-    image::RgbImage sheet =
-        add_back_margin(apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)),
-                        g.back_margin_px);
+    image::RgbImage sheet = add_back_margin(
+        apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)), g.back_margin_px);
 
     // Markers as configured (the preview has no includeMarkers switch and no direction marker).
     processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, g.preview_dpi,
@@ -177,9 +177,9 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     const bool wants_diagram =
         std::find(label.fields.begin(), label.fields.end(), model::EdgeLabelField::PanelDiagram) != label.fields.end();
     if (a.multi_panel_config && a.current_panel_index && wants_diagram) {
-        const bool beside_label = label.alignment == model::TextAlignment::Right &&
-                                  (label.position == model::LabelPosition::Top ||
-                                   label.position == model::LabelPosition::Bottom);
+        const bool beside_label =
+            label.alignment == model::TextAlignment::Right &&
+            (label.position == model::LabelPosition::Top || label.position == model::LabelPosition::Bottom);
         processing::draw_panel_diagram(sheet, processing::panel_diagram_of(*a.multi_panel_config),
                                        *a.current_panel_index, g.back_margin_px, g.frame_depth_px, !beside_label);
     }

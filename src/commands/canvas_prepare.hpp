@@ -36,8 +36,8 @@ struct PixelRect {
 
 // The part of a pw x ph source to show: the crop (given in ow x oh full-size pixels) scaled and
 // clamped to the source, or the centred crop to the canvas face's aspect.
-PixelRect preview_crop(uint32_t pw, uint32_t ph, uint32_t ow, uint32_t oh,
-                       const std::optional<model::CropRect>& crop, double width_mm, double height_mm);
+PixelRect preview_crop(uint32_t pw, uint32_t ph, uint32_t ow, uint32_t oh, const std::optional<model::CropRect>& crop,
+                       double width_mm, double height_mm);
 
 struct PreviewGeometry {
     uint32_t image_width = 0, image_height = 0;  // the picture before its border

@@ -126,10 +126,13 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
     const uint32_t wrap_px = image_wrap ? 0 : px(std::max(c.frame_depth_mm - c.overlap_mm, 0.0));
     const uint32_t b = px(c.back_margin_mm);
     {
-        double pic_w = image_wrap ? std::round(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_w + 2.0 * wrap_px;
-        double pic_h = image_wrap ? std::round(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_h + 2.0 * wrap_px;
+        double pic_w =
+            image_wrap ? std::round(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_w + 2.0 * wrap_px;
+        double pic_h =
+            image_wrap ? std::round(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi) : cal_h + 2.0 * wrap_px;
         if (auto st = check_sheet(pic_w + 2.0 * b, pic_h + 2.0 * b, c); !st) return std::move(st).take_error();
-        if (auto st = check_sheet(std::max(cal_w, 1.0), std::max(cal_h, 1.0), c); !st) return std::move(st).take_error();
+        if (auto st = check_sheet(std::max(cal_w, 1.0), std::max(cal_h, 1.0), c); !st)
+            return std::move(st).take_error();
     }
     // The source photos are never overwritten.
     for (const auto& it : r.collage.items)
@@ -193,7 +196,8 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
         }
         case model::ExportFormat::Jpeg: {
             format = "jpeg";
-            if (idpi > 65535) return ExportError::write_failed(fmt::format("resolution {} dpi does not fit a JPEG", idpi)).error();
+            if (idpi > 65535)
+                return ExportError::write_failed(fmt::format("resolution {} dpi does not fit a JPEG", idpi)).error();
             // Written from TurboJPEG's buffer: the encoded file is not copied.
             image::JpegBuffer jpeg;
             if (Status st = image::compress_jpeg(sheet, r.export_config.jpeg_quality, jpeg); !st)
@@ -238,7 +242,8 @@ Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::Col
     const uint32_t b = q(c.back_margin_mm);
     {
         double fw = std::round((c.width_mm + 2 * m) / 25.4 * p), fh = std::round((c.height_mm + 2 * m) / 25.4 * p);
-        if (auto st = check_sheet(fw + 2.0 * (wrap_px + b), fh + 2.0 * (wrap_px + b), c); !st) return std::move(st).take_error();
+        if (auto st = check_sheet(fw + 2.0 * (wrap_px + b), fh + 2.0 * (wrap_px + b), c); !st)
+            return std::move(st).take_error();
         if (image_wrap)
             if (auto st = check_sheet(q(c.width_mm + 2 * c.frame_depth_mm) + 2.0 * b,
                                       q(c.height_mm + 2 * c.frame_depth_mm) + 2.0 * b, c);

@@ -20,7 +20,7 @@ struct ExportControl {
 
 struct CommandContext {
     std::shared_ptr<ExportControl> export_control;  // null until registered at start-up
-    EventSink emit;  // may be empty: events are then dropped
+    EventSink emit;                                 // may be empty: events are then dropped
 
     void emit_event(const std::string& name, const std::string& payload_json) const {
         if (emit) emit(name, payload_json);  // a failed emission is ignored by the sender

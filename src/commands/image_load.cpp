@@ -122,7 +122,9 @@ Error read_failed(std::string why) { return ImageLoadError::read_failed(std::mov
 std::string tj_message(tjhandle tj) { return tjGetErrorStr2(tj); }
 
 struct TjDeleter {
-    void operator()(void* h) const { if (h) tjDestroy(h); }
+    void operator()(void* h) const {
+        if (h) tjDestroy(h);
+    }
 };
 using TjHandle = std::unique_ptr<void, TjDeleter>;
 
@@ -131,7 +133,10 @@ bool has_adobe_marker(const uint8_t* data, size_t size) {
     size_t pos = 2;
     while (pos + 4 <= size && data[pos] == 0xFF) {
         const uint8_t m = data[pos + 1];
-        if (m == 0xFF) { ++pos; continue; }
+        if (m == 0xFF) {
+            ++pos;
+            continue;
+        }
         if (m == 0xDA || m == 0xD9) break;
         const size_t len = (size_t(data[pos + 2]) << 8) | data[pos + 3];
         if (len < 2) break;
@@ -327,7 +332,9 @@ Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int nu
     // The decoder's coefficient buffer for a progressive file has the full size, whatever the scale.
     const uint64_t px_bytes = sw * sh * (cmyk ? 4 : 3);
     const auto frame = image::detail::jpeg_frame(data, size);
-    if (Status ok = image::check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h), px_bytes + (frame ? frame->coefficient_bytes : 0)); !ok)
+    if (Status ok = image::check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
+                                             px_bytes + (frame ? frame->coefficient_bytes : 0));
+        !ok)
         return read_failed(ok.error());
 
     DecodedImage out;
@@ -339,8 +346,9 @@ Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int nu
         // decode (a header claiming far more than the data holds) never reaches stay unused.
         std::unique_ptr<uint8_t[]> px(new uint8_t[static_cast<size_t>(px_bytes)]);
         // Stop at the first warning: a file that ends early is a failure, never grey filler.
-        const int rc = tjDecompress2(tj.get(), data, static_cast<unsigned long>(size), px.get(), int(sw),
-                                     int(sw * (cmyk ? 4 : 3)), int(sh), cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_STOPONWARNING);
+        const int rc =
+            tjDecompress2(tj.get(), data, static_cast<unsigned long>(size), px.get(), int(sw), int(sw * (cmyk ? 4 : 3)),
+                          int(sh), cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_STOPONWARNING);
         if (rc != 0) return read_failed(tj_message(tj.get()));
         if (cmyk) {
             out.data.resize(static_cast<size_t>(sw * sh) * 3);

@@ -101,17 +101,16 @@ ExportImplResult render_and_write_panel(const image::RgbImage& picture, const Pa
 
     image::RgbImage sheet;
     {
-        image::RgbImage wrapped =
-            apply_wrap(image::resize_rgb_image(picture, target.width, target.height), s.canvas.wrap_method, g.wrap_px,
-                       s.feather);
+        image::RgbImage wrapped = apply_wrap(image::resize_rgb_image(picture, target.width, target.height),
+                                             s.canvas.wrap_method, g.wrap_px, s.feather);
         sheet = add_back_margin(wrapped, g.back_margin_px);
     }
     if (s.export_config->include_markers)
         processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, dpi, *s.markers);
     if (s.logo && s.logo_profile) processing::overlay_logo(sheet, g.back_margin_px, *s.logo, *s.logo_profile);
     if (s.label->enabled)
-        processing::draw_edge_label(sheet, g.back_margin_px, g.frame_depth_px, g.overlap_px, dpi, *s.label,
-                                    s.file_name, panel_size_text(s.canvas.width_mm, s.canvas.height_mm, s.part),
+        processing::draw_edge_label(sheet, g.back_margin_px, g.frame_depth_px, g.overlap_px, dpi, *s.label, s.file_name,
+                                    panel_size_text(s.canvas.width_mm, s.canvas.height_mm, s.part),
                                     edge_label_resolution_text(dpi));
     if (s.diagram_of)
         processing::draw_panel_diagram(sheet, processing::panel_diagram_of(*s.diagram_of), s.position, g.back_margin_px,
@@ -162,8 +161,8 @@ PanelExportOutcome export_triptych_impl(const TriptychArgs& a, const PanelExport
     const std::string stem = file_stem_or_output(a.image_path);
     const std::string ext(extension_for(a.export_config.format));
 
-    const PanelSheetSpec shared = shared_panel_spec(a.config, a.export_config, a.marker_config, label, a.image_path,
-                                                    a.feather, factors, profile);
+    const PanelSheetSpec shared =
+        shared_panel_spec(a.config, a.export_config, a.marker_config, label, a.image_path, a.feather, factors, profile);
     for (size_t i = 0; i < n; ++i) {
         PanelSheetSpec s = shared;
         s.canvas.width_mm = rects[i].width_mm;
@@ -255,8 +254,9 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
         s.canvas.height_mm = panel.height_mm;
         s.part = part_text(i, total);
         s.position = i;
-        s.output_path = join_path(a.output_dir, fmt::format("{}_{}x{}mm_teil{}von{}.{}", stem, round_u32(panel.width_mm),
-                                                            round_u32(panel.height_mm), i + 1, total, ext));
+        s.output_path =
+            join_path(a.output_dir, fmt::format("{}_{}x{}mm_teil{}von{}.{}", stem, round_u32(panel.width_mm),
+                                                round_u32(panel.height_mm), i + 1, total, ext));
         if (auto same = check_output_is_not_source(s.output_path, a.image_path))
             return model::ExportError::write_failed(*same);
         ExportImplResult r = render_and_write_panel(*picture, s);
@@ -441,11 +441,11 @@ std::string assembly_view_json(const AssemblyView& v) {
     return json::to_compact(o);
 }
 
-Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config,
-                                                            uint32_t image_width, uint32_t image_height,
-                                                            double frame_depth_mm, bool is_image_wrap) {
-    model::PanelArrangement arrangement = processing::compute_panel_arrangement(
-        config, image_width, image_height, frame_depth_mm, is_image_wrap);
+Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config, uint32_t image_width,
+                                                            uint32_t image_height, double frame_depth_mm,
+                                                            bool is_image_wrap) {
+    model::PanelArrangement arrangement =
+        processing::compute_panel_arrangement(config, image_width, image_height, frame_depth_mm, is_image_wrap);
     if (auto status = processing::validate_panel_rects(arrangement.rects, image_width, image_height); !status) {
         return std::move(status).take_error();
     }

@@ -93,8 +93,8 @@ std::string assembly_view_json(const AssemblyView& v);
 
 // The arrangement of the set on the source image, or the text of the first rectangle that
 // does not fit it. calculate_panel_arrangement runs at once on the caller's task.
-Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config,
-                                                            uint32_t image_width, uint32_t image_height,
-                                                            double frame_depth_mm, bool is_image_wrap);
+Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config, uint32_t image_width,
+                                                            uint32_t image_height, double frame_depth_mm,
+                                                            bool is_image_wrap);
 
 }  // namespace vrl::commands

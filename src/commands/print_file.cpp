@@ -34,7 +34,8 @@ Result<model::ExportResult> write_print_file(const std::string& path, const imag
         }
         case model::ExportFormat::Jpeg: {
             // The JFIF density has 16 bits; a larger value would stamp a wrong print size.
-            if (dpi > 65535) return err(fmt::format("{} dpi does not fit the JPEG density field (at most 65535 dpi)", dpi));
+            if (dpi > 65535)
+                return err(fmt::format("{} dpi does not fit the JPEG density field (at most 65535 dpi)", dpi));
             // Written from TurboJPEG's buffer: the encoded file is not copied.
             image::JpegBuffer jpeg;
             if (Status st = image::compress_jpeg(sheet, export_config.jpeg_quality, jpeg); !st)

@@ -31,8 +31,8 @@ double max_at_150(double px, double overlap_mm) {
 
 }  // namespace
 
-QualityReport check_quality(uint32_t image_width, uint32_t image_height, double width_mm,
-                            double height_mm, double overlap_mm, uint32_t output_dpi) {
+QualityReport check_quality(uint32_t image_width, uint32_t image_height, double width_mm, double height_mm,
+                            double overlap_mm, uint32_t output_dpi) {
     const double w = static_cast<double>(image_width);
     const double h = static_cast<double>(image_height);
     const double w_in = (width_mm + 2.0 * overlap_mm) / 25.4;
@@ -44,8 +44,7 @@ QualityReport check_quality(uint32_t image_width, uint32_t image_height, double 
     r.actual_export_dpi = dpi <= 72 ? 72 : dpi;
     r.target_width_px = round_u32(w_in * r.actual_export_dpi);
     r.target_height_px = round_u32(h_in * r.actual_export_dpi);
-    r.scale_factor = nan_max(static_cast<double>(r.target_width_px) / w,
-                             static_cast<double>(r.target_height_px) / h);
+    r.scale_factor = nan_max(static_cast<double>(r.target_width_px) / w, static_cast<double>(r.target_height_px) / h);
 
     if (r.scale_factor > 1.0) {
         double pct = round_half_away((r.scale_factor - 1.0) * 100.0);
@@ -54,12 +53,9 @@ QualityReport check_quality(uint32_t image_width, uint32_t image_height, double 
     }
     if (!(r.effective_dpi >= 100.0)) r.warnings.push_back("Auflösung zu niedrig: Pixel werden sichtbar sein.");
 
-    if (r.effective_dpi >= 150.0)
-        r.rating = "green";
-    else if (r.effective_dpi >= 100.0)
-        r.rating = "yellow";
-    else
-        r.rating = "red";
+    if (r.effective_dpi >= 150.0) r.rating = "green";
+    else if (r.effective_dpi >= 100.0) r.rating = "yellow";
+    else r.rating = "red";
 
     r.max_width_at_150dpi_mm = max_at_150(w, overlap_mm);
     r.max_height_at_150dpi_mm = max_at_150(h, overlap_mm);

@@ -20,8 +20,8 @@ struct QualityReport {
 };
 
 // Only widthMm, heightMm, overlapMm and outputDpi of the canvas take part.
-QualityReport check_quality(uint32_t image_width, uint32_t image_height, double width_mm,
-                            double height_mm, double overlap_mm, uint32_t output_dpi);
+QualityReport check_quality(uint32_t image_width, uint32_t image_height, double width_mm, double height_mm,
+                            double overlap_mm, uint32_t output_dpi);
 
 // The report as compact JSON, keys in their fixed order, non-finite numbers as null.
 std::string quality_report_json(const QualityReport& r);

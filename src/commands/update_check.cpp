@@ -198,9 +198,9 @@ std::string update_result_json(const VersionManifest& m, std::string_view platfo
     return fmt::format(
         "{{\"updateAvailable\":{},\"latestVersion\":{},\"latestBuild\":{},\"currentVersion\":{},\"currentBuild\":{},"
         "\"downloadUrl\":{},\"releaseNotes\":{},\"releaseDate\":{},\"fileSize\":{}}}",
-        available ? "true" : "false", json::quote(m.version), m.build, json::quote(model::kAppVersion), model::kBuildNumber,
-        entry ? json::quote(entry->url) : "null", m.notes ? json::quote(*m.notes) : "null", json::quote(m.date),
-        entry ? fmt::format("{}", entry->size) : "null");
+        available ? "true" : "false", json::quote(m.version), m.build, json::quote(model::kAppVersion),
+        model::kBuildNumber, entry ? json::quote(entry->url) : "null", m.notes ? json::quote(*m.notes) : "null",
+        json::quote(m.date), entry ? fmt::format("{}", entry->size) : "null");
 }
 
 std::string update_feed_url() {
@@ -248,7 +248,8 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
     if (starts_with_nocase(line, "http/")) {
         const size_t sp = line.find(' ');
         t->status = 0;
-        for (size_t i = sp == std::string_view::npos ? line.size() : sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        for (size_t i = sp == std::string_view::npos ? line.size() : sp + 1;
+             i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
             t->status = t->status * 10 + (line[i] - '0');
         t->location = false;
     } else if (starts_with_nocase(line, "location:")) {

@@ -32,7 +32,10 @@ public:
     // Moves the position; a position past the end makes the next read fail.
     void seek(uint64_t pos) { pos_ = pos; }
     void skip(uint64_t n) { pos_ += n; }
-    bool read_at(uint64_t pos, void* dst, size_t n) { seek(pos); return read(dst, n); }
+    bool read_at(uint64_t pos, void* dst, size_t n) {
+        seek(pos);
+        return read(dst, n);
+    }
     // Reads n bytes into a vector; false on a short read.
     bool read_vector(uint64_t pos, size_t n, std::vector<uint8_t>& out);
 

@@ -67,16 +67,26 @@ private:
 
 size_t type_size(uint16_t type) {
     switch (type) {
-        case 1: case 2: case 6: case 7: return 1;
-        case 3: case 8: return 2;
-        case 4: case 9: case 11: case 13: return 4;
-        case 5: case 10: case 12: return 8;
+        case 1:
+        case 2:
+        case 6:
+        case 7: return 1;
+        case 3:
+        case 8: return 2;
+        case 4:
+        case 9:
+        case 11:
+        case 13: return 4;
+        case 5:
+        case 10:
+        case 12: return 8;
         default: return 0;
     }
 }
 
 inline bool is_tiff_header(const uint8_t* p) {
-    return (p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0) || (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42);
+    return (p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0) ||
+           (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42);
 }
 
 // A directory value larger than this is not loaded (no tag we read comes near it); the total
@@ -92,7 +102,8 @@ public:
 
     Result<ExifData> parse() {
         uint8_t h[8];
-        if (src_.size() < 8 || !src_.read_at(0, h, 8) || !is_tiff_header(h)) return err("invalid TIFF header in EXIF data");
+        if (src_.size() < 8 || !src_.read_at(0, h, 8) || !is_tiff_header(h))
+            return err("invalid TIFF header in EXIF data");
         data_.big_endian_ = h[0] == 'M';
         const uint32_t ifd0 = u32(h + 4);
         auto next = read_directory(ifd0, data_.dirs_[0]);
@@ -191,7 +202,10 @@ bool starts_with_exif_prefix(ByteSource& src, uint64_t pos, uint64_t len) {
 
 Result<ExifData> parse_window(ByteSource& src, uint64_t pos, uint64_t len) {
     // Some writers put the JPEG-style "Exif\0\0" prefix in front of a PNG or WebP block too.
-    if (starts_with_exif_prefix(src, pos, len)) { pos += 6; len -= 6; }
+    if (starts_with_exif_prefix(src, pos, len)) {
+        pos += 6;
+        len -= 6;
+    }
     exif_detail::WindowSource win(src, pos, len);
     return exif_detail::Parser(win).parse();
 }
@@ -201,9 +215,15 @@ Result<ExifData> from_jpeg(ByteSource& src) {
     while (true) {
         uint8_t m[2];
         if (!src.read_at(pos, m, 2) || m[0] != 0xFF) break;
-        if (m[1] == 0xFF) { pos += 1; continue; }  // fill byte
-        if (m[1] == 0xD9 || m[1] == 0xDA) break;   // no metadata after the scan starts
-        if ((m[1] >= 0xD0 && m[1] <= 0xD7) || m[1] == 0x01) { pos += 2; continue; }
+        if (m[1] == 0xFF) {
+            pos += 1;
+            continue;
+        }                                         // fill byte
+        if (m[1] == 0xD9 || m[1] == 0xDA) break;  // no metadata after the scan starts
+        if ((m[1] >= 0xD0 && m[1] <= 0xD7) || m[1] == 0x01) {
+            pos += 2;
+            continue;
+        }
         uint8_t lb[2];
         if (!src.read_at(pos + 2, lb, 2)) break;
         const uint16_t len = be16(lb);

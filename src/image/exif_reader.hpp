@@ -15,8 +15,19 @@ enum class ExifDirectory { Primary, Exif, Thumbnail };
 
 // TIFF field types.
 enum class ExifType : uint16_t {
-    Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5, SByte = 6, Undefined = 7,
-    SShort = 8, SLong = 9, SRational = 10, Float = 11, Double = 12, Ifd = 13,
+    Byte = 1,
+    Ascii = 2,
+    Short = 3,
+    Long = 4,
+    Rational = 5,
+    SByte = 6,
+    Undefined = 7,
+    SShort = 8,
+    SLong = 9,
+    SRational = 10,
+    Float = 11,
+    Double = 12,
+    Ifd = 13,
 };
 
 struct ExifField {
@@ -39,7 +50,9 @@ inline constexpr uint16_t UserComment = 0x9286;
 inline constexpr uint16_t ColorSpace = 0xA001;
 }  // namespace exif_tag
 
-namespace exif_detail { class Parser; }
+namespace exif_detail {
+class Parser;
+}
 
 class ExifData {
 public:

@@ -33,7 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string read_failed(const std::string& why) { return fmt::format("Failed to read image: {}", why); }
-std::string dir_failed(const std::string& why) { return read_failed(fmt::format("Failed to create temp dir: {}", why)); }
+std::string dir_failed(const std::string& why) {
+    return read_failed(fmt::format("Failed to create temp dir: {}", why));
+}
 
 // The folder lies in a temporary folder other users can write to: it must be ours, a real
 // directory, and closed to others, or a planted link or folder could redirect our writes.
@@ -89,7 +91,8 @@ std::shared_ptr<std::mutex> lock_for(const std::string& key) {
 }
 
 bool is_newer_or_equal(const std::string& converted, const std::string& source) {
-    struct stat c {}, s {};
+    struct stat c {
+    }, s{};
     if (::stat(converted.c_str(), &c) != 0 || ::stat(source.c_str(), &s) != 0) return false;
     if (c.st_mtim.tv_sec != s.st_mtim.tv_sec) return c.st_mtim.tv_sec > s.st_mtim.tv_sec;
     return c.st_mtim.tv_nsec >= s.st_mtim.tv_nsec;
@@ -148,7 +151,8 @@ std::string heic_converted_path(const std::string& source) {
     fs::path abs = fs::weakly_canonical(fs::path(source), ec);
     if (ec) abs = fs::absolute(fs::path(source), ec).lexically_normal();
     const std::string key = abs.empty() ? source : abs.string();
-    return (fs::path(heic_conversion_dir()) / fmt::format("{}-{:016x}.jpg", usable_stem(source), fnv1a64(key))).string();
+    return (fs::path(heic_conversion_dir()) / fmt::format("{}-{:016x}.jpg", usable_stem(source), fnv1a64(key)))
+        .string();
 }
 
 bool is_heic_path(const std::string& path) {

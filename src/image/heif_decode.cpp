@@ -104,7 +104,8 @@ Result<DecodedImage> decode_heif_primary(const std::string& path) {
     DecodedImage out;
     out.width = static_cast<uint32_t>(w);
     out.height = static_cast<uint32_t>(h);
-    out.layout = deep ? (alpha ? PixelLayout::Rgba16 : PixelLayout::Rgb16) : (alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
+    out.layout =
+        deep ? (alpha ? PixelLayout::Rgba16 : PixelLayout::Rgb16) : (alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
     const size_t row_bytes = out.stride();
     if (stride < 0 || static_cast<size_t>(stride) < row_bytes) return err("libheif returned a short image row");
     try {
@@ -162,7 +163,11 @@ std::vector<uint8_t> heif_exif_block(const std::string& path) {
     } else {
         bool found = false;
         for (size_t at = 0; at < 64 && at + 8 <= item.size(); ++at) {
-            if (is_tiff_header(at)) { start = at; found = true; break; }
+            if (is_tiff_header(at)) {
+                start = at;
+                found = true;
+                break;
+            }
         }
         if (!found) return {};
     }

@@ -42,26 +42,46 @@ struct RgbImage {
 
 // Pixel layouts a decoder can produce.
 enum class PixelLayout {
-    Gray8, GrayAlpha8, Rgb8, Rgba8,
-    Gray16, GrayAlpha16, Rgb16, Rgba16,
-    Rgb32F, Rgba32F,
+    Gray8,
+    GrayAlpha8,
+    Rgb8,
+    Rgba8,
+    Gray16,
+    GrayAlpha16,
+    Rgb16,
+    Rgba16,
+    Rgb32F,
+    Rgba32F,
 };
 
 inline unsigned channels_of(PixelLayout l) {
     switch (l) {
-        case PixelLayout::Gray8: case PixelLayout::Gray16: return 1;
-        case PixelLayout::GrayAlpha8: case PixelLayout::GrayAlpha16: return 2;
-        case PixelLayout::Rgb8: case PixelLayout::Rgb16: case PixelLayout::Rgb32F: return 3;
-        case PixelLayout::Rgba8: case PixelLayout::Rgba16: case PixelLayout::Rgba32F: return 4;
+        case PixelLayout::Gray8:
+        case PixelLayout::Gray16: return 1;
+        case PixelLayout::GrayAlpha8:
+        case PixelLayout::GrayAlpha16: return 2;
+        case PixelLayout::Rgb8:
+        case PixelLayout::Rgb16:
+        case PixelLayout::Rgb32F: return 3;
+        case PixelLayout::Rgba8:
+        case PixelLayout::Rgba16:
+        case PixelLayout::Rgba32F: return 4;
     }
     return 3;
 }
 
 inline unsigned bytes_per_sample(PixelLayout l) {
     switch (l) {
-        case PixelLayout::Gray8: case PixelLayout::GrayAlpha8: case PixelLayout::Rgb8: case PixelLayout::Rgba8: return 1;
-        case PixelLayout::Gray16: case PixelLayout::GrayAlpha16: case PixelLayout::Rgb16: case PixelLayout::Rgba16: return 2;
-        case PixelLayout::Rgb32F: case PixelLayout::Rgba32F: return 4;
+        case PixelLayout::Gray8:
+        case PixelLayout::GrayAlpha8:
+        case PixelLayout::Rgb8:
+        case PixelLayout::Rgba8: return 1;
+        case PixelLayout::Gray16:
+        case PixelLayout::GrayAlpha16:
+        case PixelLayout::Rgb16:
+        case PixelLayout::Rgba16: return 2;
+        case PixelLayout::Rgb32F:
+        case PixelLayout::Rgba32F: return 4;
     }
     return 1;
 }

@@ -71,8 +71,8 @@ std::unique_ptr<TIFFOpenOptions, OptionsFree> quiet_options(std::string* error) 
 
 TiffMemory::TiffMemory(const uint8_t* data, size_t size) : data_(data), size_(size) {
     const auto opts = quiet_options(&error_);
-    tif_ = TIFFClientOpenExt("memory", "r", this, read_proc, write_proc, seek_proc, close_proc, size_proc,
-                             map_proc, unmap_proc, opts.get());
+    tif_ = TIFFClientOpenExt("memory", "r", this, read_proc, write_proc, seek_proc, close_proc, size_proc, map_proc,
+                             unmap_proc, opts.get());
     if (!tif_ && error_.empty()) error_ = "not a TIFF file";
 }
 

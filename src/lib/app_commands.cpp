@@ -17,8 +17,8 @@ Result<Job> answer_now(std::string json) {
 void register_app_commands(CommandTable& t) {
     t.add({"ping", {}, RunKind::AtOnce, {}, [](CommandCall&) { return answer_now("\"pong\""); }});
     t.add({"get_app_info", {}, RunKind::AtOnce, {}, [](CommandCall&) {
-               return answer_now(fmt::format(R"({{"version":"{}","buildNumber":{},"buildDate":"{}"}})",
-                                             kAppVersion, kBuildNumber, kBuildDate));
+               return answer_now(fmt::format(R"({{"version":"{}","buildNumber":{},"buildDate":"{}"}})", kAppVersion,
+                                             kBuildNumber, kBuildDate));
            }});
     t.add(command("check_quality", RunKind::AtOnce, {},
                   args(required<uint32_t>("imageWidth"), required<uint32_t>("imageHeight"),

@@ -42,8 +42,8 @@ Result<std::optional<T>> CommandCall::opt(std::string_view key) {
 }
 
 // Reads one argument into `out`, or returns its error text from the enclosing prepare.
-#define VRL_ARG(out, expr)                                   \
-    auto out##_read = (expr);                                \
+#define VRL_ARG(out, expr)                                      \
+    auto out##_read = (expr);                                   \
     if (!out##_read) return std::move(out##_read).take_error(); \
     auto out = std::move(out##_read).value()
 

@@ -59,8 +59,7 @@ namespace {
 // Answers a call exactly once; if nothing answered by the end of its life, the fallback does.
 class ReplyOnce {
 public:
-    ReplyOnce(Responder respond, std::string fallback)
-        : respond_(std::move(respond)), fallback_(std::move(fallback)) {}
+    ReplyOnce(Responder respond, std::string fallback) : respond_(std::move(respond)), fallback_(std::move(fallback)) {}
     ~ReplyOnce() {
         if (!done_.load()) send(Answer{false, fallback_});
     }
@@ -71,10 +70,8 @@ public:
         if (!done_.exchange(true)) send(std::move(a));
     }
     void answer(Reply r) {
-        if (r.ok())
-            answer(Answer{true, std::move(r).value()});
-        else
-            answer(Answer{false, std::move(r).take_error().message});
+        if (r.ok()) answer(Answer{true, std::move(r).value()});
+        else answer(Answer{false, std::move(r).take_error().message});
     }
 
 private:
@@ -110,9 +107,8 @@ struct CallState {
         : def(d),
           call(d, std::move(ctx), args),
           reply(std::make_shared<ReplyOnce>(
-              std::move(respond), d.kind == RunKind::Worker
-                                      ? d.panicked
-                                      : fmt::format("Command {} ended without an answer", d.name))) {}
+              std::move(respond),
+              d.kind == RunKind::Worker ? d.panicked : fmt::format("Command {} ended without an answer", d.name))) {}
 };
 
 // Reads the arguments and prepares; answers and gives nothing when that fails.
@@ -176,8 +172,8 @@ const CommandTable& command_table() {
     return table;
 }
 
-bool dispatch_command(const CommandTable& table, AppContext& ctx, std::string_view name,
-                      std::string_view args_json, Responder respond) {
+bool dispatch_command(const CommandTable& table, AppContext& ctx, std::string_view name, std::string_view args_json,
+                      Responder respond) {
     const CommandDef* def = table.find(name);
     if (def == nullptr) return false;
     if (def->kind == RunKind::AtOnce) {
@@ -187,10 +183,8 @@ bool dispatch_command(const CommandTable& table, AppContext& ctx, std::string_vi
     }
     auto st = std::make_shared<CallState>(*def, ctx, args_json, std::move(respond));
     post_task([st] {
-        if (st->def.kind == RunKind::Worker)
-            run_worker(*st);
-        else
-            run_here(*st);
+        if (st->def.kind == RunKind::Worker) run_worker(*st);
+        else run_here(*st);
     });
     return true;
 }

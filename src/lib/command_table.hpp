@@ -45,7 +45,9 @@
 #include "lib/app_context.hpp"
 #include "model/result.hpp"
 
-namespace vrl::json { class Value; }
+namespace vrl::json {
+class Value;
+}
 
 namespace vrl::lib {
 
@@ -71,7 +73,7 @@ struct CommandDef {
     std::string name;
     std::vector<std::string> args;  // argument keys in reading order
     RunKind kind = RunKind::AtOnce;
-    std::string panicked;           // Worker: the answer when its thread ends without a reply
+    std::string panicked;  // Worker: the answer when its thread ends without a reply
     Prepare prepare;
 };
 
@@ -105,8 +107,10 @@ public:
 
     // Required and optional arguments (absent or null gives none), with the table's error texts.
     // Defined in lib/command_args.hpp; T is any type the data model's argument readers take.
-    template <class T> Result<T> arg(std::string_view key);
-    template <class T> Result<std::optional<T>> opt(std::string_view key);
+    template <class T>
+    Result<T> arg(std::string_view key);
+    template <class T>
+    Result<std::optional<T>> opt(std::string_view key);
 
     // Checks that `key` is the next key of the table row; a failure is an error text.
     Status expect_next_key(std::string_view key);
@@ -127,7 +131,7 @@ const CommandTable& command_table();
 bool dispatch_command(AppContext& ctx, std::string_view name, std::string_view args_json, Responder respond);
 
 // The same against a given table (tests).
-bool dispatch_command(const CommandTable& table, AppContext& ctx, std::string_view name,
-                      std::string_view args_json, Responder respond);
+bool dispatch_command(const CommandTable& table, AppContext& ctx, std::string_view name, std::string_view args_json,
+                      Responder respond);
 
 }  // namespace vrl::lib

@@ -59,6 +59,8 @@ MenuNode build_quit_item(std::string_view lang) {
 MenuTree build_localized_menu(std::string_view lang) {
     const Texts t{lang == "en"};
 
+    // One menu item a line, as the menu shows them.
+    // clang-format off
     MenuNode file = submenu(t.pick("Datei", "File"), {
         item("open_image", t.pick("Bilder öffnen…", "Open Images…"), "CmdOrCtrl+O"),
         separator(),
@@ -130,6 +132,7 @@ MenuTree build_localized_menu(std::string_view lang) {
         separator(),
         item("about", t.pick("Über Vorlumen", "About Vorlumen")),
     });
+    // clang-format on
 
     MenuTree bar;
     bar.reserve(5);
@@ -201,9 +204,18 @@ std::string accelerator_to_gtk(std::string_view accel) {
                 key = std::string(1, static_cast<char>(std::tolower(c)));
             } else {
                 static constexpr std::array<std::pair<char, const char*>, 12> names{{
-                    {',', "comma"}, {'.', "period"}, {'-', "minus"}, {'+', "plus"}, {'=', "equal"},
-                    {'/', "slash"}, {';', "semicolon"}, {'\'', "apostrophe"}, {'[', "bracketleft"},
-                    {']', "bracketright"}, {'\\', "backslash"}, {'`', "grave"},
+                    {',', "comma"},
+                    {'.', "period"},
+                    {'-', "minus"},
+                    {'+', "plus"},
+                    {'=', "equal"},
+                    {'/', "slash"},
+                    {';', "semicolon"},
+                    {'\'', "apostrophe"},
+                    {'[', "bracketleft"},
+                    {']', "bracketright"},
+                    {'\\', "backslash"},
+                    {'`', "grave"},
                 }};
                 for (const auto& [ch, name] : names)
                     if (ch == part[0]) key = name;
@@ -245,11 +257,11 @@ bool binds_natively(std::string_view accel) {
 
 MenuAction classify_menu_event(std::string_view id) {
     static constexpr std::array<std::string_view, 29> to_page{
-        "open_image", "remove_image", "clear_all", "export", "settings", "undo", "redo",
-        "mode_single", "mode_multipanel", "mode_collage", "view_source", "view_print",
-        "view_assembly", "toggle_grid", "grid_1", "grid_2", "grid_5", "grid_10", "grid_20",
-        "grid_50", "grid_in_3", "grid_in_6", "grid_in_13", "grid_in_25", "grid_in_51",
-        "snap_grid", "snap_edges", "toggle_sidebar", "about",
+        "open_image",    "remove_image", "clear_all",       "export",         "settings",    "undo",
+        "redo",          "mode_single",  "mode_multipanel", "mode_collage",   "view_source", "view_print",
+        "view_assembly", "toggle_grid",  "grid_1",          "grid_2",         "grid_5",      "grid_10",
+        "grid_20",       "grid_50",      "grid_in_3",       "grid_in_6",      "grid_in_13",  "grid_in_25",
+        "grid_in_51",    "snap_grid",    "snap_edges",      "toggle_sidebar", "about",
     };
     for (std::string_view known : to_page)
         if (id == known) return MenuAction::EmitToPage;

@@ -46,35 +46,34 @@ void register_print_job_commands(CommandTable& t) {
     t.add(path_command("generate_source_preview", RunKind::Worker, "Source preview thread panicked",
                        &cmd::generate_source_preview));
 
-    t.add(command("export_canvas", RunKind::Worker, "Export thread panicked",
-                  args(required<std::string>("imagePath"), required<std::string>("outputPath"),
-                       required<CanvasConfig>("config"), required<ExportConfig>("exportConfig"),
-                       required<MarkerConfig>("markerConfig"), optional<EdgeLabelConfig>("edgeLabelConfig"),
-                       optional<CropRect>("crop"), optional<uint32_t>("feather"),
-                       optional<BacksideConfig>("backsideConfig"), optional<LogoProfile>("logoProfile"),
-                       optional<PrintOrientation>("orientation")),
-                  [](CommandCall& c, auto&&... values) -> Result<Job> {
-                      cmd::ExportCanvasArgs a{std::move(values)...};
-                      VRL_ARG(control, export_control(c));
-                      control->cancelled.exchange(false);
-                      return Job(
-                          [a = std::move(a), ctx = c.ctx()]() -> Reply { return cmd::export_canvas_worker(a, ctx); });
-                  }));
+    t.add(command(
+        "export_canvas", RunKind::Worker, "Export thread panicked",
+        args(required<std::string>("imagePath"), required<std::string>("outputPath"), required<CanvasConfig>("config"),
+             required<ExportConfig>("exportConfig"), required<MarkerConfig>("markerConfig"),
+             optional<EdgeLabelConfig>("edgeLabelConfig"), optional<CropRect>("crop"), optional<uint32_t>("feather"),
+             optional<BacksideConfig>("backsideConfig"), optional<LogoProfile>("logoProfile"),
+             optional<PrintOrientation>("orientation")),
+        [](CommandCall& c, auto&&... values) -> Result<Job> {
+            cmd::ExportCanvasArgs a{std::move(values)...};
+            VRL_ARG(control, export_control(c));
+            control->cancelled.exchange(false);
+            return Job([a = std::move(a), ctx = c.ctx()]() -> Reply { return cmd::export_canvas_worker(a, ctx); });
+        }));
 
-    t.add(command("export_triptych", RunKind::Worker, "Triptych export thread panicked",
-                  args(required<std::string>("imagePath"), required<std::string>("outputDir"),
-                       required<CanvasConfig>("config"), required<TriptychConfig>("triptychConfig"),
-                       required<ExportConfig>("exportConfig"), required<MarkerConfig>("markerConfig"),
-                       optional<EdgeLabelConfig>("edgeLabelConfig"), optional<CropRect>("crop"),
-                       optional<uint32_t>("feather"), optional<PrintOrientation>("orientation")),
-                  [](CommandCall&, auto&&... values) -> Result<Job> {
-                      cmd::TriptychArgs a{std::move(values)...};
-                      return Job([a = std::move(a)]() -> Reply {
-                          auto out = cmd::export_triptych_impl(a, panel_factors(a.orientation));
-                          if (!out.ok()) return err(out.error->message());  // cancelled is never the case here
-                          return model::to_compact(out.results);
-                      });
-                  }));
+    t.add(command(
+        "export_triptych", RunKind::Worker, "Triptych export thread panicked",
+        args(required<std::string>("imagePath"), required<std::string>("outputDir"), required<CanvasConfig>("config"),
+             required<TriptychConfig>("triptychConfig"), required<ExportConfig>("exportConfig"),
+             required<MarkerConfig>("markerConfig"), optional<EdgeLabelConfig>("edgeLabelConfig"),
+             optional<CropRect>("crop"), optional<uint32_t>("feather"), optional<PrintOrientation>("orientation")),
+        [](CommandCall&, auto&&... values) -> Result<Job> {
+            cmd::TriptychArgs a{std::move(values)...};
+            return Job([a = std::move(a)]() -> Reply {
+                auto out = cmd::export_triptych_impl(a, panel_factors(a.orientation));
+                if (!out.ok()) return err(out.error->message());  // cancelled is never the case here
+                return model::to_compact(out.results);
+            });
+        }));
 
     // This command clears the cancel flag as it starts, before its arguments are read.
     static constexpr auto kMultiPanelArgs =
@@ -94,8 +93,8 @@ void register_print_job_commands(CommandTable& t) {
                        auto progress = [&ctx](uint32_t panel, uint32_t total) {
                            ctx.emit_event("multi-panel-export-progress", cmd::multi_panel_progress_json(panel, total));
                        };
-                       auto out = cmd::export_multi_panel_impl(a, panel_factors(a.orientation), &control->cancelled,
-                                                               progress);
+                       auto out =
+                           cmd::export_multi_panel_impl(a, panel_factors(a.orientation), &control->cancelled, progress);
                        if (!out.ok()) return err(out.error->reply_text());
                        return model::to_compact(out.results);
                    });
@@ -132,32 +131,31 @@ void register_print_job_commands(CommandTable& t) {
                       });
                   }));
 
-    t.add(command("prepare_assembly_view", RunKind::Worker, "Assembly view task cancelled",
-                  args(required<std::string>("imagePath"), required<MultiPanelConfig>("multiPanelConfig"),
-                       required<std::vector<PanelSourceRect>>("panelRects"), required<CanvasConfig>("canvasConfig"),
-                       optional<std::string>("sourcePreview"), optional<uint32_t>("origWidth"),
-                       optional<uint32_t>("origHeight")),
-                  [](CommandCall&, auto&&... values) -> Result<Job> {
-                      cmd::AssemblyViewArgs a{std::move(values)...};
-                      return Job([a = std::move(a)]() -> Reply {
-                          auto r = cmd::prepare_assembly_view_impl(a);
-                          if (!r) return std::move(r).take_error();
-                          return cmd::assembly_view_json(*r);
-                      });
-                  }));
+    t.add(command(
+        "prepare_assembly_view", RunKind::Worker, "Assembly view task cancelled",
+        args(required<std::string>("imagePath"), required<MultiPanelConfig>("multiPanelConfig"),
+             required<std::vector<PanelSourceRect>>("panelRects"), required<CanvasConfig>("canvasConfig"),
+             optional<std::string>("sourcePreview"), optional<uint32_t>("origWidth"), optional<uint32_t>("origHeight")),
+        [](CommandCall&, auto&&... values) -> Result<Job> {
+            cmd::AssemblyViewArgs a{std::move(values)...};
+            return Job([a = std::move(a)]() -> Reply {
+                auto r = cmd::prepare_assembly_view_impl(a);
+                if (!r) return std::move(r).take_error();
+                return cmd::assembly_view_json(*r);
+            });
+        }));
 
-    t.add(command("calculate_panel_arrangement", RunKind::Task, {},
-                  args(required<MultiPanelConfig>("multiPanelConfig"), required<uint32_t>("imageWidth"),
-                       required<uint32_t>("imageHeight"), required<double>("frameDepthMm"),
-                       required<bool>("isImageWrap")),
-                  [](CommandCall&, MultiPanelConfig mpc, uint32_t w, uint32_t h, double depth,
-                     bool wrap) -> Result<Job> {
-                      return Job([=]() -> Reply {
-                          auto r = cmd::calculate_panel_arrangement(mpc, w, h, depth, wrap);
-                          if (!r) return std::move(r).take_error();
-                          return model::to_compact(*r);
-                      });
-                  }));
+    t.add(command(
+        "calculate_panel_arrangement", RunKind::Task, {},
+        args(required<MultiPanelConfig>("multiPanelConfig"), required<uint32_t>("imageWidth"),
+             required<uint32_t>("imageHeight"), required<double>("frameDepthMm"), required<bool>("isImageWrap")),
+        [](CommandCall&, MultiPanelConfig mpc, uint32_t w, uint32_t h, double depth, bool wrap) -> Result<Job> {
+            return Job([=]() -> Reply {
+                auto r = cmd::calculate_panel_arrangement(mpc, w, h, depth, wrap);
+                if (!r) return std::move(r).take_error();
+                return model::to_compact(*r);
+            });
+        }));
 
     t.add({"cancel_export", {}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
                VRL_ARG(control, export_control(c));

@@ -27,7 +27,8 @@ void register_shell_commands(CommandTable& t) {
                       });
                   }));
     t.add({"take_pending_open_files", {}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
-               return Job([ctx = c.ctx()]() mutable -> Reply { return json_string_array(take_pending_open_files(ctx)); });
+               return Job(
+                   [ctx = c.ctx()]() mutable -> Reply { return json_string_array(take_pending_open_files(ctx)); });
            }});
     t.add({"check_for_updates", {}, RunKind::Task, {}, [](CommandCall&) -> Result<Job> {
                return Job([]() -> Reply {

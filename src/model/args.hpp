@@ -38,7 +38,9 @@ Result<T> arg_required(const json::Value* args, std::string_view command, std::s
     std::string error;
     const json::Value* v = detail::arg_lookup(args, command, key, error);
     if (!error.empty()) return err(invalid_args_text(key, command, error));
-    if (!v) return err(invalid_args_text(key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+    if (!v)
+        return err(invalid_args_text(key, command,
+                                     "command " + std::string(command) + " missing required key " + std::string(key)));
     auto r = from_value<T>(*v);
     if (!r) return err(invalid_args_text(key, command, r.error()));
     return r;

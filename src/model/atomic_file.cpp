@@ -18,7 +18,7 @@ thread_local bool g_last_unnamed = false;
 thread_local bool g_named_only = false;
 
 struct PathParts {
-    std::string dir;   // "" for the working folder, else ending in "/"
+    std::string dir;  // "" for the working folder, else ending in "/"
     std::string base;
 };
 
@@ -147,7 +147,8 @@ Status write_file_atomic(const std::string& path, std::span<const uint8_t> bytes
 }
 
 Status write_file_atomic(const std::string& path, const std::string& text) {
-    return write_file_atomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return write_file_atomic(path,
+                             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace vrl

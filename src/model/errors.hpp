@@ -31,7 +31,8 @@ struct ImageLoadError {
     std::string message() const {
         switch (kind) {
             case Kind::FileNotFound: return "File not found: " + detail;
-            case Kind::UnsupportedFormat: return "Unsupported format: " + detail + ". Supported: JPEG, PNG, TIFF, WebP, HEIC";
+            case Kind::UnsupportedFormat:
+                return "Unsupported format: " + detail + ". Supported: JPEG, PNG, TIFF, WebP, HEIC";
             case Kind::ReadFailed: return "Failed to read image: " + detail;
             case Kind::ThumbnailFailed: return "Failed to generate thumbnail: " + detail;
             case Kind::MetadataFailed: return "Failed to read metadata: " + detail;

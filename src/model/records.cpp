@@ -54,6 +54,8 @@ Field<R, M> dflt_omit(std::string_view k, M R::*m) {
     return {k, m, Kind::Defaulted, M{}, {}, true};
 }
 
+// The record and enumeration tables are laid out by hand, one field a line.
+// clang-format off
 template <class R> struct Def;
 
 #define VRL_RECORD(T, NAME, ...)                                             \
@@ -301,6 +303,7 @@ VRL_ENUM(TextAlignment, "left", "center", "right")
 VRL_ENUM(TriptychMode, "equal", "custom")
 VRL_ENUM(LogoPosition, "center", "topLeft", "topRight", "bottomLeft", "bottomRight", "topCenter", "bottomCenter")
 #undef VRL_ENUM
+// clang-format on
 
 constexpr std::string_view kWrapNames[] = {"mirror", "solidColor", "stretch", "averageColor", "imageWrap"};
 constexpr std::string_view kFontColorNames[] = {"autoContrast", "custom"};
@@ -308,28 +311,39 @@ constexpr std::string_view kLayoutNames[] = {"horizontal", "vertical", "grid"};
 
 // ---- traits ---------------------------------------------------------------------------------------------
 
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_vector : std::false_type {};
-template <class T, class A> struct is_vector<std::vector<T, A>> : std::true_type {};
-template <class T> concept PlainEnum = requires { EnumNames<T>::names; };
-template <class T> concept Record = requires { Def<T>::name; };
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+concept PlainEnum = requires {
+    EnumNames<T>::names;
+};
+template <class T>
+concept Record = requires {
+    Def<T>::name;
+};
 
 template <class Tuple, class Fn>
 void for_each_field(const Tuple& t, Fn&& fn) {
-    [&]<size_t... I>(std::index_sequence<I...>) { (fn(I, std::get<I>(t)), ...); }(
-        std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    [&]<size_t... I>(std::index_sequence<I...>) { (fn(I, std::get<I>(t)), ...); }
+    (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
 template <class Tuple, class Fn>
 void with_field(const Tuple& t, size_t idx, Fn&& fn) {
-    [&]<size_t... I>(std::index_sequence<I...>) { ((I == idx ? (fn(std::get<I>(t)), 0) : 0), ...); }(
-        std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    [&]<size_t... I>(std::index_sequence<I...>) { ((I == idx ? (fn(std::get<I>(t)), 0) : 0), ...); }
+    (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
 // ---- reading ---------------------------------------------------------------------------------------------
 
-template <class T, class D> T read_as(D& d);
+template <class T, class D>
+T read_as(D& d);
 
 template <class R, class D>
 R read_record(D& d) {
@@ -470,7 +484,8 @@ T read_as(D& d) {
 
 // ---- writing ---------------------------------------------------------------------------------------------
 
-template <class T> json::Value write_as(const T& v);
+template <class T>
+json::Value write_as(const T& v);
 
 template <class R>
 json::Value write_record(const R& r) {
@@ -487,7 +502,8 @@ json::Value write_record(const R& r) {
 }
 
 json::Value write_rgb(const Rgb& c) {
-    return json::Value(json::Array{json::Value(unsigned(c[0])), json::Value(unsigned(c[1])), json::Value(unsigned(c[2]))});
+    return json::Value(
+        json::Array{json::Value(unsigned(c[0])), json::Value(unsigned(c[1])), json::Value(unsigned(c[2]))});
 }
 
 template <class T>
@@ -583,9 +599,9 @@ std::string_view to_string(WrapKind v) { return kWrapNames[static_cast<size_t>(v
 std::string_view to_string(FontColorKind v) { return kFontColorNames[static_cast<size_t>(v)]; }
 std::string_view to_string(PanelLayoutKind v) { return kLayoutNames[static_cast<size_t>(v)]; }
 
-#define VRL_INSTANTIATE(...)                                                     \
-    template Result<__VA_ARGS__> from_json<__VA_ARGS__>(std::string_view);        \
-    template Result<__VA_ARGS__> from_value<__VA_ARGS__>(const json::Value&);     \
+#define VRL_INSTANTIATE(...)                                                  \
+    template Result<__VA_ARGS__> from_json<__VA_ARGS__>(std::string_view);    \
+    template Result<__VA_ARGS__> from_value<__VA_ARGS__>(const json::Value&); \
     template json::Value to_value<__VA_ARGS__>(const __VA_ARGS__&);
 
 #define VRL_INSTANTIATE_WITH_LIST(T) \

@@ -69,10 +69,10 @@ struct MarkerConfig {
     double staple_spacing_mm = 50.0;
     Rgb line_color{91, 156, 245};
     double line_width = 0.2;
-    bool show_image_border = false;   // absent key: false
+    bool show_image_border = false;  // absent key: false
     // Two defaults on purpose: a fresh installation shows the hanging points, while a record
     // written before the option existed (no key) keeps printing without them.
-    bool show_hanging_points = true;  // absent key: false
+    bool show_hanging_points = true;    // absent key: false
     bool show_print_direction = false;  // absent key: false
     bool operator==(const MarkerConfig&) const = default;
 };
@@ -237,7 +237,7 @@ struct CollageItem {
 
 struct CollageConfig {
     std::vector<CollageItem> items;
-    std::optional<std::string> background_color;       // none: white
+    std::optional<std::string> background_color;  // none: white
     std::optional<std::string> background_image_path;
     double background_pos_x = 0.5;
     double background_pos_y = 0.5;
@@ -355,11 +355,20 @@ struct BatchJob {
 
 // ---- Generic reading and writing -----------------------------------------------------------------
 
-template <class T> Result<T> from_json(std::string_view text);
-template <class T> Result<T> from_value(const json::Value& v);
-template <class T> json::Value to_value(const T& r);
-template <class T> std::string to_compact(const T& r) { return json::to_compact(to_value(r)); }
-template <class T> std::string to_pretty(const T& r) { return json::to_pretty(to_value(r)); }
+template <class T>
+Result<T> from_json(std::string_view text);
+template <class T>
+Result<T> from_value(const json::Value& v);
+template <class T>
+json::Value to_value(const T& r);
+template <class T>
+std::string to_compact(const T& r) {
+    return json::to_compact(to_value(r));
+}
+template <class T>
+std::string to_pretty(const T& r) {
+    return json::to_pretty(to_value(r));
+}
 
 // An optional value stored on its own (null for none); text: null or the value.
 Result<std::optional<PrintOrientation>> orientation_from_json_opt(std::string_view text);
@@ -373,8 +382,8 @@ std::string_view to_string(LabelPosition v);
 std::string_view to_string(TextAlignment v);
 std::string_view to_string(TriptychMode v);
 std::string_view to_string(LogoPosition v);
-std::string_view to_string(WrapKind v);       // the "type" tag: "mirror", "solidColor", ...
-std::string_view to_string(FontColorKind v);  // "autoContrast", "custom"
+std::string_view to_string(WrapKind v);         // the "type" tag: "mirror", "solidColor", ...
+std::string_view to_string(FontColorKind v);    // "autoContrast", "custom"
 std::string_view to_string(PanelLayoutKind v);  // "horizontal", "vertical", "grid"
 
 // Named forms.
@@ -383,10 +392,16 @@ inline Result<CanvasConfig> canvas_config_from_value(const json::Value& v) { ret
 inline Result<MarkerConfig> marker_config_from_json(std::string_view t) { return from_json<MarkerConfig>(t); }
 inline Result<MarkerConfig> marker_config_from_value(const json::Value& v) { return from_value<MarkerConfig>(v); }
 inline Result<EdgeLabelConfig> edge_label_config_from_json(std::string_view t) { return from_json<EdgeLabelConfig>(t); }
-inline Result<EdgeLabelConfig> edge_label_config_from_value(const json::Value& v) { return from_value<EdgeLabelConfig>(v); }
+inline Result<EdgeLabelConfig> edge_label_config_from_value(const json::Value& v) {
+    return from_value<EdgeLabelConfig>(v);
+}
 inline Result<LogoProfile> logo_profile_from_value(const json::Value& v) { return from_value<LogoProfile>(v); }
-inline Result<CollageTemplateItem> collage_template_item_from_json(std::string_view t) { return from_json<CollageTemplateItem>(t); }
-inline Result<CollageTemplateItem> collage_template_item_from_value(const json::Value& v) { return from_value<CollageTemplateItem>(v); }
+inline Result<CollageTemplateItem> collage_template_item_from_json(std::string_view t) {
+    return from_json<CollageTemplateItem>(t);
+}
+inline Result<CollageTemplateItem> collage_template_item_from_value(const json::Value& v) {
+    return from_value<CollageTemplateItem>(v);
+}
 inline std::string write_export_result(const ExportResult& r) { return to_compact(r); }
 inline std::string write_export_results(const std::vector<ExportResult>& r) { return to_compact(r); }
 inline std::string write_canvas_prepare_result(const CanvasPrepareResult& r) { return to_compact(r); }

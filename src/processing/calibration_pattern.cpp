@@ -220,8 +220,7 @@ RgbImage render_calibration_pattern(uint32_t width_mm, uint32_t height_mm, uint3
             int64_t x = px(k * 3.175);
             p.fill(std::max<int64_t>(x - 1, 0), r22 - px(inch_tick_length(k)), x + 1, r22, kBlack);
             if (k % 8 == 0)
-                p.text_centred(x, r22 - px(7) - (px(0.8) + px(4.5)), std::to_string(k / 8), px(4.5), kBlack,
-                               realistic);
+                p.text_centred(x, r22 - px(7) - (px(0.8) + px(4.5)), std::to_string(k / 8), px(4.5), kBlack, realistic);
         }
     }
     p.text(px(1), r22 - px(0.8) - px(3.5) - px(4.5) - px(7) - 2, "in", px(3.5), kRulerGrey, realistic);
@@ -287,8 +286,7 @@ RgbImage render_calibration_pattern(uint32_t width_mm, uint32_t height_mm, uint3
     // The print-direction picture in the lower left corner.
     {
         int64_t s = px(std::min({0.18 * height_mm, 0.18 * width_mm, 24.0}));
-        if (s > 0 && s + 2 * px(8) < W && s + 2 * px(8) < H)
-            draw_marker_image(img, px(8), H - px(8) - s, uint32_t(s));
+        if (s > 0 && s + 2 * px(8) < W && s + 2 * px(8) < H) draw_marker_image(img, px(8), H - px(8) - s, uint32_t(s));
     }
 
     // Instruction box.

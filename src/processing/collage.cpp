@@ -288,9 +288,7 @@ RgbImage cut_item(const RgbImage& src, uint32_t fw, uint32_t fh, const std::opti
     return image::resize_rgb_image(part, tw, th);
 }
 
-std::string size_error(double w, double h) {
-    return fmt::format("Invalid collage size: {} x {} mm", w, h);
-}
+std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
 
 }  // namespace
 
@@ -308,8 +306,7 @@ Rgb parse_collage_color(const std::string& text) {
 
 Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi) {
     double w = std::round(width_mm / 25.4 * dpi), h = std::round(height_mm / 25.4 * dpi);
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1)
-        return err(size_error(width_mm, height_mm));
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1) return err(size_error(width_mm, height_mm));
     if (!pixel_count_allowed(static_cast<uint64_t>(std::min(w, 1e12)), static_cast<uint64_t>(std::min(h, 1e12))))
         return err(size_error(width_mm, height_mm));
     return std::pair<uint32_t, uint32_t>{round_u32(w), round_u32(h)};

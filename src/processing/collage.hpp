@@ -28,8 +28,8 @@ struct CollageBackground {
 
 // Never fails: items whose source cannot be obtained are left out.
 image::RgbImage render_collage(const std::vector<model::CollageItem>& items, double canvas_width_mm,
-                               double canvas_height_mm, const CollageBackground& background, double dpi,
-                               bool preview, uint32_t source_limit);
+                               double canvas_height_mm, const CollageBackground& background, double dpi, bool preview,
+                               uint32_t source_limit);
 
 // Pixel size of a collage canvas at `dpi`, or an error text when it cannot be allocated.
 Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi);

@@ -71,8 +71,8 @@ LabelOrigin edge_label_origin(uint32_t sheet_w, uint32_t sheet_h, uint32_t back_
     const int64_t m1 = std::max<int64_t>(px_round(dpi / 25.4), 1);
     const int64_t m3 = px_round(3.0 * dpi / 25.4);
     const int64_t m5 = px_round(5.0 * dpi / 25.4);
-    const int64_t e = m1 + m3;                       // from the sheet edge
-    const int64_t b = A + frame_depth_px;            // sheet edge to the fold onto the front
+    const int64_t e = m1 + m3;             // from the sheet edge
+    const int64_t b = A + frame_depth_px;  // sheet edge to the fold onto the front
     const int64_t rx = std::max<int64_t>(W - b, 0), ry = std::max<int64_t>(H - b, 0);
     const int64_t K = int64_t{overlap_px} + A + m3;
     const int64_t fx = std::max<int64_t>(rx - b - 2 * m5, 0), fy = std::max<int64_t>(ry - b - 2 * m5, 0);
@@ -112,8 +112,8 @@ void draw_edge_label(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t f
     // upwards), a quarter clockwise on the right (reading downwards).
     const bool upright_sides = config.position == LabelPosition::Top || config.position == LabelPosition::Bottom;
     const int64_t tw = upright_sides ? lw : lh, th = upright_sides ? lh : lw;
-    const LabelOrigin o = edge_label_origin(sheet.width, sheet.height, back_margin_px, frame_depth_px, overlap_px,
-                                            dpi, config.position, config.alignment, tw, th);
+    const LabelOrigin o = edge_label_origin(sheet.width, sheet.height, back_margin_px, frame_depth_px, overlap_px, dpi,
+                                            config.position, config.alignment, tw, th);
 
     // Only the part that lands on the sheet is rendered.
     const int64_t vx0 = std::max<int64_t>(o.x, 0), vy0 = std::max<int64_t>(o.y, 0);
@@ -131,9 +131,24 @@ void draw_edge_label(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t f
     };
     int64_t u0, u1, v0, v1;
     switch (config.position) {
-        case LabelPosition::Left: u0 = lw - tj1; u1 = lw - tj0; v0 = ti0; v1 = ti1; break;
-        case LabelPosition::Right: u0 = tj0; u1 = tj1; v0 = lh - ti1; v1 = lh - ti0; break;
-        default: u0 = lw - ti1; u1 = lw - ti0; v0 = lh - tj1; v1 = lh - tj0; break;
+        case LabelPosition::Left:
+            u0 = lw - tj1;
+            u1 = lw - tj0;
+            v0 = ti0;
+            v1 = ti1;
+            break;
+        case LabelPosition::Right:
+            u0 = tj0;
+            u1 = tj1;
+            v0 = lh - ti1;
+            v1 = lh - ti0;
+            break;
+        default:
+            u0 = lw - ti1;
+            u1 = lw - ti0;
+            v0 = lh - tj1;
+            v1 = lh - tj0;
+            break;
     }
     image::RgbImage window(static_cast<uint32_t>(u1 - u0), static_cast<uint32_t>(v1 - v0), 255);
     draw_text(TextTarget{&window, u0, v0}, 2.0f, 2.0f, *line, hf, {0, 0, 0});

@@ -14,9 +14,9 @@ namespace vrl::processing {
 // Prints the label of `config` onto `sheet`: back margin, frame depth and overlap in pixels.
 // The three texts are the job's file name, size text and resolution text. Always black
 // (the configured font colour is not used for print). Everything off the sheet is clipped.
-void draw_edge_label(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t frame_depth_px,
-                     uint32_t overlap_px, uint32_t dpi, const model::EdgeLabelConfig& config,
-                     std::string_view file_name, std::string_view size_text, std::string_view resolution_text);
+void draw_edge_label(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t frame_depth_px, uint32_t overlap_px,
+                     uint32_t dpi, const model::EdgeLabelConfig& config, std::string_view file_name,
+                     std::string_view size_text, std::string_view resolution_text);
 
 // The label's one line ("  |  " between the items), or none when nothing is to be drawn.
 std::optional<std::string> edge_label_line(const model::EdgeLabelConfig& config, std::string_view file_name,

@@ -58,7 +58,8 @@ int64_t coverage_index(const Bytes& b, size_t cov, uint32_t glyph) {
             size_t mid = (lo + hi) / 2;
             uint16_t g = b.u16(cov + 4 + mid * 2);
             if (g == glyph) return static_cast<int64_t>(mid);
-            if (g < glyph) lo = mid + 1; else hi = mid;
+            if (g < glyph) lo = mid + 1;
+            else hi = mid;
         }
     } else if (format == 2) {
         if (size_t rec = find_range(b, cov + 4, count, glyph)) return int64_t{b.u16(rec + 4)} + (glyph - b.u16(rec));
@@ -90,7 +91,10 @@ PairKerning::PairKerning(std::span<const uint8_t> font) : gpos_(find_table(font,
     for (uint16_t i = 0; i < script_count; ++i) {
         size_t rec = scripts + 2 + size_t{i} * 6;
         size_t off = scripts + b.u16(rec + 4);
-        if (b.tag(rec, "latn")) { chosen = off; break; }
+        if (b.tag(rec, "latn")) {
+            chosen = off;
+            break;
+        }
         if (b.tag(rec, "DFLT") || chosen == 0) chosen = off;
     }
     if (chosen == 0) return;
@@ -100,7 +104,8 @@ PairKerning::PairKerning(std::span<const uint8_t> font) : gpos_(find_table(font,
 
     std::vector<uint16_t> feature_indices;
     if (b.u16(langsys + 2) != 0xFFFF) feature_indices.push_back(b.u16(langsys + 2));
-    for (uint16_t i = 0, n = b.u16(langsys + 4); i < n; ++i) feature_indices.push_back(b.u16(langsys + 6 + size_t{i} * 2));
+    for (uint16_t i = 0, n = b.u16(langsys + 4); i < n; ++i)
+        feature_indices.push_back(b.u16(langsys + 6 + size_t{i} * 2));
 
     std::vector<uint16_t> lookup_indices;
     uint16_t feature_count = b.u16(features);
@@ -164,7 +169,8 @@ int32_t PairKerning::get(uint32_t left, uint32_t right) const {
                         found = true;
                         break;
                     }
-                    if (second < right) lo = mid + 1; else hi = mid;
+                    if (second < right) lo = mid + 1;
+                    else hi = mid;
                 }
                 if (!found) continue;
             } else {

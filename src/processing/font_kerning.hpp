@@ -22,7 +22,7 @@ public:
 
 private:
     std::span<const uint8_t> gpos_;
-    std::vector<size_t> subtables_;                    // pair-adjustment subtables, lookup order
+    std::vector<size_t> subtables_;                   // pair-adjustment subtables, lookup order
     std::vector<std::pair<size_t, size_t>> lookups_;  // [begin, end) into subtables_
 };
 

@@ -34,9 +34,9 @@ void draw_markers(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t fram
     const int64_t T = std::max<int64_t>(px(0.5), 1);
     const int64_t s = std::max<int64_t>(px(4.0), 2);
 
-    const int64_t b = a + frame_depth_px;                 // sheet edge to the fold onto the front
-    const int64_t R = std::max<int64_t>(W - b, 0);        // right fold
-    const int64_t R2 = std::max<int64_t>(H - b, 0);       // bottom fold
+    const int64_t b = a + frame_depth_px;            // sheet edge to the fold onto the front
+    const int64_t R = std::max<int64_t>(W - b, 0);   // right fold
+    const int64_t R2 = std::max<int64_t>(H - b, 0);  // bottom fold
     const Rgb& lc = config.line_color;
 
     if (config.show_cut_lines) {

@@ -44,8 +44,8 @@ PanelDiagram panel_diagram_of(const model::MultiPanelConfig& config) {
     return set;
 }
 
-void draw_panel_diagram(image::RgbImage& canvas, const PanelDiagram& set, size_t current,
-                        uint32_t back_margin_px, uint32_t offset_x, bool align_right) {
+void draw_panel_diagram(image::RgbImage& canvas, const PanelDiagram& set, size_t current, uint32_t back_margin_px,
+                        uint32_t offset_x, bool align_right) {
     const size_t n = set.panels.size();
     if (n < 2 || back_margin_px < 30) return;
     const double gap = set.gap_mm;  // taken as it is, even negative

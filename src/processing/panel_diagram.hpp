@@ -24,8 +24,8 @@ struct PanelDiagram {
 
 // Draws the set with panel `current` highlighted; nothing for fewer than two panels, a back
 // margin below 30 px, an empty set or a diagram box too narrow to read.
-void draw_panel_diagram(image::RgbImage& canvas, const PanelDiagram& set, size_t current,
-                        uint32_t back_margin_px, uint32_t offset_x, bool align_right);
+void draw_panel_diagram(image::RgbImage& canvas, const PanelDiagram& set, size_t current, uint32_t back_margin_px,
+                        uint32_t offset_x, bool align_right);
 
 // The diagram of a multi-panel configuration's panels, layout and gap.
 PanelDiagram panel_diagram_of(const model::MultiPanelConfig& config);

@@ -28,9 +28,9 @@ std::string caption(double v) { return "< x " + fmt_fixed(v, 4) + " >"; }
 
 const RgbaImage& decode_print_direction_marker() {
     static const RgbaImage picture = [] {
-        std::span<const uint8_t> png(vrl_res_print_direction_marker_png,
-                                     static_cast<size_t>(vrl_res_print_direction_marker_png_end -
-                                                         vrl_res_print_direction_marker_png));
+        std::span<const uint8_t> png(
+            vrl_res_print_direction_marker_png,
+            static_cast<size_t>(vrl_res_print_direction_marker_png_end - vrl_res_print_direction_marker_png));
         auto decoded = decode_png_rgba(png);
         if (!decoded || decoded->width == 0 || decoded->height == 0) {
             std::fputs("embedded print-direction marker PNG must decode\n", stderr);

@@ -83,7 +83,8 @@ struct Taps {
             }
             start[k] = static_cast<uint32_t>(a);
             len[k] = static_cast<uint32_t>(b - a);
-            for (int64_t i = a; i < b; ++i) w[k * stride + static_cast<size_t>(i - a)] = static_cast<float>(tmp[static_cast<size_t>(i - a)] / sum);
+            for (int64_t i = a; i < b; ++i)
+                w[k * stride + static_cast<size_t>(i - a)] = static_cast<float>(tmp[static_cast<size_t>(i - a)] / sum);
             lo = std::min(lo, static_cast<uint32_t>(a));
             hi = std::max(hi, static_cast<uint32_t>(b));
         }
@@ -135,8 +136,8 @@ Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png) {
     return to_rgba8(*decoded);
 }
 
-RgbaImage resize_rgba_window(const RgbaImage& src, uint32_t out_w, uint32_t out_h,
-                             uint32_t wx, uint32_t wy, uint32_t ww, uint32_t wh) {
+RgbaImage resize_rgba_window(const RgbaImage& src, uint32_t out_w, uint32_t out_h, uint32_t wx, uint32_t wy,
+                             uint32_t ww, uint32_t wh) {
     wx = std::min(wx, out_w);
     wy = std::min(wy, out_h);
     ww = std::min(ww, out_w - wx);
@@ -159,7 +160,8 @@ RgbaImage resize_rgba_window(const RgbaImage& src, uint32_t out_w, uint32_t out_
         std::vector<float> row(static_cast<size_t>(cols) * 4);
         for (uint32_t r = 0; r < rows; ++r) {
             const uint8_t* s = src.at(tx.lo, ty.lo + r);
-            for (uint32_t x = 0; x < cols; ++x) premultiply(s + static_cast<size_t>(x) * 4, row.data() + static_cast<size_t>(x) * 4);
+            for (uint32_t x = 0; x < cols; ++x)
+                premultiply(s + static_cast<size_t>(x) * 4, row.data() + static_cast<size_t>(x) * 4);
             for (uint32_t i = 0; i < ww; ++i) {
                 float* d = mid.data() + (static_cast<size_t>(r) * ww + i) * 4;
                 const float* wt = tx.w.data() + i * tx.stride;

@@ -32,8 +32,8 @@ Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png);
 // pixels lend no colour to the edges), computing only the window of the result that starts
 // at (wx, wy) and is ww x wh: a caller drawing onto a sheet asks for just the visible part.
 // The window is cut to the result's bounds.
-RgbaImage resize_rgba_window(const RgbaImage& src, uint32_t out_w, uint32_t out_h,
-                             uint32_t wx, uint32_t wy, uint32_t ww, uint32_t wh);
+RgbaImage resize_rgba_window(const RgbaImage& src, uint32_t out_w, uint32_t out_h, uint32_t wx, uint32_t wy,
+                             uint32_t ww, uint32_t wh);
 
 inline RgbaImage resize_rgba(const RgbaImage& src, uint32_t out_w, uint32_t out_h) {
     return resize_rgba_window(src, out_w, out_h, 0, 0, out_w, out_h);

@@ -61,9 +61,7 @@ public:
         return static_cast<float>(adv);
     }
 
-    float kerning(uint32_t left, uint32_t right) const {
-        return static_cast<float>(kerning_.get(left, right));
-    }
+    float kerning(uint32_t left, uint32_t right) const { return static_cast<float>(kerning_.get(left, right)); }
 
     // The glyph's outline in font units, or nullptr for a glyph without one (a space).
     FT_Outline* outline(uint32_t g) const {
@@ -116,8 +114,8 @@ float set_glyphs(const Font& font, std::string_view text, float s, float pen, At
 
 // Rasterises one glyph whose outline (font units) sits with its origin at (pen_x, baseline)
 // and blends it into the part of the target it covers.
-void blend_glyph(const Font& font, FT_Outline& ol, float pen_x, float baseline, float s,
-                 const TextTarget& t, const Rgb& color) {
+void blend_glyph(const Font& font, FT_Outline& ol, float pen_x, float baseline, float s, const TextTarget& t,
+                 const Rgb& color) {
     const auto n = static_cast<size_t>(ol.n_points);
     std::vector<float> xs(n), ys(n);
     float minx = std::numeric_limits<float>::infinity(), miny = minx;

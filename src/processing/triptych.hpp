@@ -13,8 +13,8 @@ struct TriptychPanelRect {
     double height_mm = 0.0;  // the canvas height
     double offset_mm = 0.0;  // vertical offset of this part (0 beyond the configured list)
     uint32_t index = 0;
-    uint32_t x = 0;          // left edge in source pixels
-    uint32_t width_px = 0;   // width in source pixels, cut to what remains of the source
+    uint32_t x = 0;         // left edge in source pixels
+    uint32_t width_px = 0;  // width in source pixels, cut to what remains of the source
     bool operator==(const TriptychPanelRect&) const = default;
 };
 

@@ -140,8 +140,7 @@ Status create_main_window(Shell& s) {
 // The set-up step: German menu, command-line files, then the page may run.
 Status setup_app(Shell& s, const std::vector<std::string>& args_without_program) {
     install_menu(s);
-    lib::deliver_open_files(s.ctx, lib::collect_open_file_args(args_without_program),
-                            [&s] { present_main_window(s); });
+    lib::deliver_open_files(s.ctx, lib::collect_open_file_args(args_without_program), [&s] { present_main_window(s); });
     return ok_status();
 }
 
@@ -175,8 +174,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* cl, gpointer data) {
     }
     // A second start: every argument (its own path first) against that start's working folder.
     const gchar* cwd = g_application_command_line_get_cwd(cl);
-    lib::deliver_open_files(s.ctx, lib::accept_open_file_args(args, cwd ? cwd : ""),
-                            [&s] { present_main_window(s); });
+    lib::deliver_open_files(s.ctx, lib::accept_open_file_args(args, cwd ? cwd : ""), [&s] { present_main_window(s); });
     return 0;
 }
 
@@ -281,9 +279,7 @@ int run(int argc, char** argv) {
     s.ctx.hooks.sync_menu_check = [on_main](const std::string& id, bool checked) {
         on_main([id, checked] { sync_menu_check(s, id, checked); });
     };
-    s.ctx.hooks.set_menu_language = [on_main](const std::string& lang) {
-        on_main([lang] { relabel_menu(s, lang); });
-    };
+    s.ctx.hooks.set_menu_language = [on_main](const std::string& lang) { on_main([lang] { relabel_menu(s, lang); }); };
 
     s.app = gtk_application_new(s.app_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
     g_signal_connect(s.app, "command-line", G_CALLBACK(on_command_line), &s);

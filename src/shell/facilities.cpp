@@ -124,7 +124,8 @@ void open_dialog(Shell& s, JSCValue* args, PluginReply reply) {
     const std::string start = string_arg(args, "defaultPath");
     if (!start.empty() && start.find('\0') == std::string::npos) {  // a name with a NUL names no file
         std::error_code ec;
-        if (std::filesystem::is_directory(start, ec)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), start.c_str());
+        if (std::filesystem::is_directory(start, ec))
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), start.c_str());
         else gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dlg), start.c_str());
     }
     show_chooser(dlg, std::move(reply), multiple);
@@ -178,10 +179,12 @@ void on_save_response(GtkNativeDialog* dlg, gint response, gpointer data) {
         if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
             const std::string typed = chosen;
             g_free(chosen);
-            const std::string path = with_filter_extension(typed, *call, gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dlg)));
+            const std::string path =
+                with_filter_extension(typed, *call, gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dlg)));
             std::error_code ec;
             const bool replaces_unasked = path != typed && std::filesystem::exists(path, ec);
-            if (!replaces_unasked || confirm_replace(call->parent, path, call->german)) body = json::quote(utf8::lossy(path));
+            if (!replaces_unasked || confirm_replace(call->parent, path, call->german))
+                body = json::quote(utf8::lossy(path));
         }
     }
     call->reply(true, body);
@@ -239,9 +242,9 @@ void message_dialog(Shell& s, JSCValue* args, bool question, PluginReply reply) 
                                 : question          ? GTK_MESSAGE_QUESTION
                                                     : GTK_MESSAGE_INFO;
     const std::string message = for_display(string_arg(args, "message"));
-    GtkWidget* dlg = gtk_message_dialog_new(s.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                            type, question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                            message.c_str());
+    GtkWidget* dlg =
+        gtk_message_dialog_new(s.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                               question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), for_display(string_arg(args, "title", "Vorlumen")).c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
     g_signal_connect(dlg, "response", G_CALLBACK(on_message_response), (new MessageCall{std::move(reply), question}));
@@ -278,7 +281,8 @@ void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, Plugi
     if (name == "plugin:dialog|open") return open_dialog(s, args, std::move(reply));
     if (name == "plugin:dialog|save") return save_dialog(s, args, std::move(reply));
     if (name == "plugin:dialog|message") return message_dialog(s, args, false, std::move(reply));
-    if (name == "plugin:dialog|confirm" || name == "plugin:dialog|ask") return message_dialog(s, args, true, std::move(reply));
+    if (name == "plugin:dialog|confirm" || name == "plugin:dialog|ask")
+        return message_dialog(s, args, true, std::move(reply));
     if (name == "plugin:window|set_page_keys") return set_page_keys(s, args, std::move(reply));
     if (name == "plugin:window|is_fullscreen") return reply(true, s.fullscreen ? "true" : "false");
     if (name == "plugin:window|set_fullscreen") {
@@ -287,7 +291,8 @@ void handle_plugin_call(Shell& s, const std::string& name, JSCValue* args, Plugi
     }
     if (name == "plugin:opener|open_url") {
         const std::string url = string_arg(args, "url");
-        if (url.find('\0') != std::string::npos || !is_external_uri(url)) return reply(false, fmt::format("Not allowed to open {}", url));
+        if (url.find('\0') != std::string::npos || !is_external_uri(url))
+            return reply(false, fmt::format("Not allowed to open {}", url));
         open_uri_externally(url);
         return reply(true, "null");
     }

@@ -40,12 +40,8 @@ struct ActionData {
 
 void handle_menu_event(Shell& s, const std::string& id) {
     switch (lib::classify_menu_event(id)) {
-        case lib::MenuAction::EmitToPage:
-            s.ctx.emit_event("menu-action", json::quote(id));
-            break;
-        case lib::MenuAction::ToggleFullscreen:
-            toggle_fullscreen(s);
-            break;
+        case lib::MenuAction::EmitToPage: s.ctx.emit_event("menu-action", json::quote(id)); break;
+        case lib::MenuAction::ToggleFullscreen: toggle_fullscreen(s); break;
         case lib::MenuAction::OpenHelp: {
             std::string lang = "de";
             if (s.ctx.app_lang) {
@@ -55,8 +51,7 @@ void handle_menu_event(Shell& s, const std::string& id) {
             if (auto url = lib::help_url(s.help_base, id, lang)) open_uri_externally(*url);
             break;
         }
-        case lib::MenuAction::Nothing:
-            break;
+        case lib::MenuAction::Nothing: break;
     }
 }
 
@@ -91,8 +86,8 @@ void on_standard_activate(GSimpleAction* action, GVariant*, gpointer data) {
         if (gtk_window_is_maximized(s.window)) gtk_window_unmaximize(s.window);
         else gtk_window_maximize(s.window);
     } else if (s.view) {
-        const char* cmd = name == "std-cut"    ? WEBKIT_EDITING_COMMAND_CUT
-                          : name == "std-copy" ? WEBKIT_EDITING_COMMAND_COPY
+        const char* cmd = name == "std-cut"     ? WEBKIT_EDITING_COMMAND_CUT
+                          : name == "std-copy"  ? WEBKIT_EDITING_COMMAND_COPY
                           : name == "std-paste" ? WEBKIT_EDITING_COMMAND_PASTE
                                                 : WEBKIT_EDITING_COMMAND_SELECT_ALL;
         webkit_web_view_execute_editing_command(s.view, cmd);
@@ -117,12 +112,12 @@ void add_actions(Shell& s, const lib::MenuTree& items) {
         } else if (n.kind == MenuKind::Item || n.kind == MenuKind::Check) {
             const std::string name = action_name(n.id);
             if (g_action_map_lookup_action(G_ACTION_MAP(s.app), name.c_str())) continue;
-            GSimpleAction* a = n.kind == MenuKind::Check
-                                   ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(n.checked))
-                                   : g_simple_action_new(name.c_str(), nullptr);
+            GSimpleAction* a = n.kind == MenuKind::Check ? g_simple_action_new_stateful(
+                                                               name.c_str(), nullptr, g_variant_new_boolean(n.checked))
+                                                         : g_simple_action_new(name.c_str(), nullptr);
             auto* data = new ActionData{&s, n.id};  // lives as long as the application
-            g_signal_connect(a, "activate", G_CALLBACK(n.kind == MenuKind::Check ? on_check_activate : on_item_activate),
-                             data);
+            g_signal_connect(a, "activate",
+                             G_CALLBACK(n.kind == MenuKind::Check ? on_check_activate : on_item_activate), data);
             g_action_map_add_action(G_ACTION_MAP(s.app), G_ACTION(a));
             g_object_unref(a);
             set_accel(s, "app." + name, n.accel);
@@ -142,15 +137,14 @@ void add_actions(Shell& s, const lib::MenuTree& items) {
 void fill(GMenu* menu, const lib::MenuTree& items) {
     GMenu* section = g_menu_new();
     auto flush = [&] {
-        if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+        if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+            g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
         g_object_unref(section);
         section = g_menu_new();
     };
     for (const MenuNode& n : items) {
         switch (n.kind) {
-            case MenuKind::Separator:
-                flush();
-                break;
+            case MenuKind::Separator: flush(); break;
             case MenuKind::Submenu: {
                 GMenu* sub = g_menu_new();
                 fill(sub, n.children);
@@ -162,7 +156,8 @@ void fill(GMenu* menu, const lib::MenuTree& items) {
             case MenuKind::Check:
             case MenuKind::Standard: {
                 const std::string detailed =
-                    "app." + (n.kind == MenuKind::Standard ? std::string(standard_action(n.standard)) : action_name(n.id));
+                    "app." +
+                    (n.kind == MenuKind::Standard ? std::string(standard_action(n.standard)) : action_name(n.id));
                 GMenuItem* it = g_menu_item_new(n.text.c_str(), detailed.c_str());
                 // Shown next to the label; a key the page handles itself (Backspace) is shown but not bound.
                 const std::string gtk = lib::accelerator_to_gtk(n.accel);
@@ -205,7 +200,8 @@ void reset_check_states(Shell& s, const lib::MenuTree& items) {
 void unbind_page_keys(Shell& s, const lib::MenuTree& items) {
     for (const MenuNode& n : items) {
         if (n.kind == MenuKind::Submenu) unbind_page_keys(s, n.children);
-        else if (n.kind == MenuKind::Item || n.kind == MenuKind::Check) set_accel(s, "app." + action_name(n.id), n.accel);
+        else if (n.kind == MenuKind::Item || n.kind == MenuKind::Check)
+            set_accel(s, "app." + action_name(n.id), n.accel);
     }
 }
 

@@ -128,8 +128,8 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* msg, WebKitScriptMessage
         webkit_script_message_reply_return_error_message(reply, "Command  not found");
         return TRUE;
     }
-    auto pending = std::shared_ptr<PendingReply>(
-        new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(msg)))});
+    auto pending = std::shared_ptr<PendingReply>(new PendingReply{
+        webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(msg)))});
 
     JSCValue* args = jsc_value_object_has_property(msg, "args") ? jsc_value_object_get_property(msg, "args") : nullptr;
     if (cmd.rfind("plugin:", 0) == 0) {
@@ -159,7 +159,8 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* msg, WebKitScriptMessage
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
-    WebKitNavigationAction* a = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+    WebKitNavigationAction* a =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
     const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(a));
     const std::string uri = raw ? raw : "";
     const guint mods = webkit_navigation_action_get_modifiers(a);
@@ -201,13 +202,14 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     if (s.automation) return FALSE;  // WebDriver answers dialogs itself
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
-    GtkWidget* dlg = gtk_message_dialog_new(
-        s.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
-        webkit_script_dialog_get_message(dialog));
+    GtkWidget* dlg =
+        gtk_message_dialog_new(s.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+                               webkit_script_dialog_get_message(dialog));
     gtk_window_set_title(GTK_WINDOW(dlg), "Vorlumen");
-    g_signal_connect(dlg, "response", G_CALLBACK(on_script_dialog_response), (new DialogCtx{webkit_script_dialog_ref(dialog)}));
+    g_signal_connect(dlg, "response", G_CALLBACK(on_script_dialog_response),
+                     (new DialogCtx{webkit_script_dialog_ref(dialog)}));
     gtk_widget_show(dlg);
     return TRUE;
 }
@@ -345,8 +347,9 @@ Result<WebKitWebView*> create_web_view(Shell& s) {
     webkit_user_content_manager_add_script(ucm, bridge);
     webkit_user_script_unref(bridge);
     if (!s.automation) {
-        WebKitUserScript* script = webkit_user_script_new(kDialogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(kDialogScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(ucm, script);
         webkit_user_script_unref(script);
     }
@@ -378,8 +381,7 @@ void attach_drop_handling(Shell& s) {
 
 void emit_to_page(Shell& s, const std::string& name, const std::string& payload_json) {
     if (!s.view) return;
-    const std::string js =
-        fmt::format("window.__vrlEmit&&window.__vrlEmit({},{});", json::quote(name), payload_json);
+    const std::string js = fmt::format("window.__vrlEmit&&window.__vrlEmit({},{});", json::quote(name), payload_json);
     webkit_web_view_evaluate_javascript(s.view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
 }

@@ -43,7 +43,7 @@ Result<std::string> app_data_dir_path() {
 
 Status create_dir_all(const std::string& path) {
     if (path.empty()) return err(std::strerror(ENOENT));
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return ok_status();
         return err(std::strerror(EEXIST));

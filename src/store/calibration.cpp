@@ -73,10 +73,8 @@ Result<model::CalibrationProfile> save_calibration_profile(model::CalibrationPro
     if (profile.id.empty()) profile.id = new_random_id("cal-");
     if (profile.created_at.empty()) profile.created_at = local_date_today();
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.id == profile.id; });
-    if (it != list->end())
-        *it = profile;
-    else
-        list->push_back(profile);
+    if (it != list->end()) *it = profile;
+    else list->push_back(profile);
     if (auto st = save_locked(*list); !st) return std::move(st).take_error();
     return profile;
 }

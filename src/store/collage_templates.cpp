@@ -20,8 +20,7 @@ std::mutex& templates_mutex() {
 Status save_locked(const List& list) {
     auto path = collage_templates_path();
     if (!path) return std::move(path).take_error();
-    if (auto st = replace_store_json(*path, list); !st)
-        return err("Failed to write templates file: " + st.error());
+    if (auto st = replace_store_json(*path, list); !st) return err("Failed to write templates file: " + st.error());
     return ok_status();
 }
 
@@ -65,10 +64,8 @@ Status save_collage_template(const model::CollageTemplate& t) {
     auto list = load_collage_templates();
     if (!list) return std::move(list).take_error();
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& x) { return x.id == t.id; });
-    if (it != list->end())
-        *it = t;
-    else
-        list->push_back(t);
+    if (it != list->end()) *it = t;
+    else list->push_back(t);
     return save_locked(*list);
 }
 

@@ -19,7 +19,7 @@ Status save_collage_templates(const std::vector<model::CollageTemplate>& list);
 
 // The command bodies.
 Result<std::vector<model::CollageTemplate>> list_collage_templates();
-Status save_collage_template(const model::CollageTemplate& t);    // replaces the first of that id, else appends
+Status save_collage_template(const model::CollageTemplate& t);   // replaces the first of that id, else appends
 Status delete_collage_template(const std::string& template_id);  // removes every one of that id
 
 }  // namespace vrl::store

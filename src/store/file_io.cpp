@@ -32,7 +32,7 @@ StoreLock::~StoreLock() {
 }
 
 Result<StoreText> read_store_text(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return StoreText{};
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return err(std::strerror(errno));
@@ -53,7 +53,7 @@ Result<std::string> keep_aside(const std::string& path, const std::string* known
         if (e == EEXIST) continue;
         // No hard links here: fall back to a copy of the bytes we hold.
         if (known_bytes) {
-            struct stat st{};
+            struct stat st {};
             if (::lstat(name.c_str(), &st) == 0) continue;
             if (auto w = write_file_atomic(name, *known_bytes); !w) return err(w.error());
             return name;

@@ -23,8 +23,7 @@ std::mutex& presets_mutex() {
     return m;
 }
 
-model::Preset builtin(const char* id, const char* name, const char* description, double w, double h,
-                      double depth) {
+model::Preset builtin(const char* id, const char* name, const char* description, double w, double h, double depth) {
     model::Preset p;
     p.id = id;
     p.name = name;
@@ -105,7 +104,7 @@ Status delete_preset(const std::string& preset_id) {
     if (!dir) return std::move(dir).take_error();
     std::string path = *dir + "/" + preset_id + ".json";
     StoreLock lock(presets_mutex(), *dir);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return ok_status();
     if (::unlink(path.c_str()) != 0) return err(std::string("Delete failed: ") + std::strerror(errno));
     return ok_status();

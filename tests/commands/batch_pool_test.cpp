@@ -63,9 +63,11 @@ TEST(MemoryGate, KeepsAdmittedJobsWithinTheBudgetAndAdmitsAnOversizedJobAlone) {
         uint64_t now = in_use += granted;
         int j = ++jobs;
         uint64_t p = peak.load();
-        while (now > p && !peak.compare_exchange_weak(p, now)) {}
+        while (now > p && !peak.compare_exchange_weak(p, now)) {
+        }
         int pj = peak_jobs.load();
-        while (j > pj && !peak_jobs.compare_exchange_weak(pj, j)) {}
+        while (j > pj && !peak_jobs.compare_exchange_weak(pj, j)) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         --jobs;
         in_use -= granted;
@@ -92,6 +94,4 @@ TEST(MemoryGate, WaitingJobsGiveUpWhenAsked) {
     EXPECT_TRUE(gate.acquire(100, g, {}));  // the queue moved on past the one that gave up
 }
 
-TEST(MemoryGate, AvailableMemoryIsReported) {
-    EXPECT_GT(available_memory_bytes(), 0u);
-}
+TEST(MemoryGate, AvailableMemoryIsReported) { EXPECT_GT(available_memory_bytes(), 0u); }

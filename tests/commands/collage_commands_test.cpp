@@ -84,12 +84,14 @@ TEST(CalibrationPatternExport, WritesJpegWithProfileFirstAndDensity150) {
 
 TEST(CalibrationPatternExport, ReportsUnwritablePathsAndImpossibleSizes) {
     test::TempDir dir;
-    auto missing = commands::export_calibration_pattern_impl(300, 300, "realistic", "en", "", dir.file("no/such/p.jpg"));
+    auto missing =
+        commands::export_calibration_pattern_impl(300, 300, "realistic", "en", "", dir.file("no/such/p.jpg"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().rfind("Failed to save pattern: ", 0), 0u) << missing.error();
     EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
     EXPECT_FALSE(commands::export_calibration_pattern_impl(0, 300, "sparse", "en", "", dir.file("z.jpg")));
-    EXPECT_FALSE(commands::export_calibration_pattern_impl(4000000000u, 4000000000u, "sparse", "en", "", dir.file("h.jpg")));
+    EXPECT_FALSE(
+        commands::export_calibration_pattern_impl(4000000000u, 4000000000u, "sparse", "en", "", dir.file("h.jpg")));
 }
 
 TEST(CollageExport, SheetSizeWrapColourAndCalibration) {

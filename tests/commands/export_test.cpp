@@ -104,7 +104,7 @@ TEST(ExportRules, ResolutionRule) {
     };
     const auto ref = canvas_mm(600, 400);
     for (const Case& c : {
-             Case{6000, 4000, ref, 250},                                 // dpiW 251, dpiH 250
+             Case{6000, 4000, ref, 250},                                  // dpiW 251, dpiH 250
              Case{6000, 4000, canvas_mm(600, 400, 25, 3, 25, 200), 200},  // capped by outputDpi
              Case{6000, 4000, canvas_mm(600, 400, 25, 3, 25, 50), 72},    // floor after the cap
              Case{500, 300, canvas_mm(1000, 700), 72},                    // far too small: 72
@@ -178,7 +178,9 @@ TEST(ExportRules, HexColours) {
              Case{"#zz8000", {128, 128, 0}},
              Case{"#+f+f+f", {15, 15, 15}},
              Case{"#ABCdef", {171, 205, 239}},
-             Case{"#f\xc3\xa4" "0000", {128, 128, 0}},  // pairs cut inside a multi-byte character
+             Case{"#f\xc3\xa4"
+                  "0000",
+                  {128, 128, 0}},  // pairs cut inside a multi-byte character
              Case{"#-10000", {128, 0, 0}},
          }) {
         EXPECT_EQ(commands::parse_hex_color(c.text), c.rgb) << c.text;
@@ -246,8 +248,10 @@ TEST(Export, ReferenceJobGivesTheWorkedExampleSheet) {
     EXPECT_EQ(out.result->output_path, r.output_path);
     EXPECT_EQ(out.result->file_size_bytes, std::filesystem::file_size(r.output_path));
     using E = std::pair<uint32_t, std::string>;
-    EXPECT_EQ(events, (std::vector<E>{{2, "Skalieren & Wrap\u2026"}, {3, "Marker & Beschriftung\u2026"},
-                                      {4, "Datei schreiben\u2026"}, {5, "Abgeschlossen"}}));
+    EXPECT_EQ(events, (std::vector<E>{{2, "Skalieren & Wrap\u2026"},
+                                      {3, "Marker & Beschriftung\u2026"},
+                                      {4, "Datei schreiben\u2026"},
+                                      {5, "Abgeschlossen"}}));
     ReadBack back = read_with_libtiff(r.output_path);
     ASSERT_TRUE(back.ok);
     EXPECT_FLOAT_EQ(back.xres, 250);
@@ -356,13 +360,13 @@ TEST(Export, JpegCarriesDensityAndTheSourceProfileUnchanged) {
 
     // 480 px over 42 mm: round(480 / (42 / 25.4)) = 290 dpi.
     ASSERT_EQ(commands::export_resolution(720, 480, r.canvas), 290u);
-    CommandOutput info = run_command("exiftool -s -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution -ImageSize " +
-                                     dir.file("with-out.jpg"));
+    CommandOutput info = run_command(
+        "exiftool -s -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution -ImageSize " + dir.file("with-out.jpg"));
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(ResolutionUnit\s*: inches)"))) << info.out;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(XResolution\s*: 290\n)"))) << info.out;
     EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(YResolution\s*: 290\n)"))) << info.out;
-    EXPECT_TRUE(std::regex_search(info.out, std::regex(fmt::format(R"(ImageSize\s*: {}x{})", a.result->width_px,
-                                                                   a.result->height_px))))
+    EXPECT_TRUE(std::regex_search(
+        info.out, std::regex(fmt::format(R"(ImageSize\s*: {}x{})", a.result->width_px, a.result->height_px))))
         << info.out;
     // exiftool warns about the made-up tag table on stderr; only the bytes go to the file.
     CommandOutput icc = run_command("{ exiftool -b -ICC_Profile " + dir.file("with-out.jpg") + " 2>/dev/null; } > " +
@@ -392,7 +396,8 @@ TEST(Export, PdfPageIsTheWrittenSheetAtTheResolution) {
             const uint32_t dpi = commands::export_resolution(720, 480, r.canvas);
             CommandOutput info = run_command("pdfinfo " + r.output_path);
             std::smatch m;
-            ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"))) << info.out;
+            ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)")))
+                << info.out;
             EXPECT_NEAR(std::stod(m[1].str()), out.result->width_px * 72.0 / dpi, 0.01);
             EXPECT_NEAR(std::stod(m[2].str()), out.result->height_px * 72.0 / dpi, 0.01);
             EXPECT_EQ(run_command("qpdf --check " + r.output_path).status, 0);
@@ -460,7 +465,8 @@ TEST(Export, JpegDensityBeyondSixteenBitsIsRefused) {
     r.export_config.format = model::ExportFormat::Jpeg;
     auto res = commands::export_impl(r);
     ASSERT_FALSE(res.ok());
-    EXPECT_EQ(res.error->message(), "Failed to write file: 91440 dpi does not fit the JPEG density field (at most 65535 dpi)");
+    EXPECT_EQ(res.error->message(),
+              "Failed to write file: 91440 dpi does not fit the JPEG density field (at most 65535 dpi)");
     // A TIFF holds it.
     r.export_config.format = model::ExportFormat::Tiff;
     auto tif = commands::export_impl(r);

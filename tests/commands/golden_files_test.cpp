@@ -110,7 +110,8 @@ TEST(GoldenFiles, MirrorSheetWithMarkersAndLabelInEveryFormat) {
         ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing; see tests/GOLDEN_FILES.md";
         if (written != slurp(golden)) {
             // Kept for a look side by side with the golden file.
-            const std::string kept = (std::filesystem::temp_directory_path() / ("vrl-golden-actual-" + c.name)).string();
+            const std::string kept =
+                (std::filesystem::temp_directory_path() / ("vrl-golden-actual-" + c.name)).string();
             spit(kept, written);
             ADD_FAILURE() << c.name << " differs from " << golden << " (" << written.size() << " bytes written, "
                           << std::filesystem::file_size(golden) << " expected); the new output is in " << kept;

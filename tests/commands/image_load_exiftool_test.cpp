@@ -52,8 +52,10 @@ TEST(ImageLoadExiftool, MatchesExiftoolOnCameraLikeJpegs) {
         test::write_bytes(p, test::make_jpeg(1600, 1200));
         ASSERT_EQ(std::system(("exiftool -q -overwrite_original " + std::string(c.tags) + " '" + p + "'").c_str()), 0);
 
-        auto tool = json::parse(run("exiftool -j -n -XResolution -YResolution -ColorSpace -ImageWidth -ImageHeight "
-                                    "-FileSize -UserComment -ImageDescription '" + p + "'"));
+        auto tool =
+            json::parse(run("exiftool -j -n -XResolution -YResolution -ColorSpace -ImageWidth -ImageHeight "
+                            "-FileSize -UserComment -ImageDescription '" +
+                            p + "'"));
         ASSERT_TRUE(tool) << tool.error();
         ASSERT_TRUE(tool->is_array() && tool->as_array().size() == 1);
         const json::Value& t = tool->as_array()[0];

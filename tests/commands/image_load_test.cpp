@@ -60,7 +60,8 @@ struct TiffThumb {
     std::optional<uint32_t> length;  // overrides the real length
     std::optional<uint32_t> offset;  // overrides the real offset
 };
-Bytes make_tiff(uint32_t w, uint32_t h, std::optional<uint32_t> dpi, const std::optional<TiffThumb>& thumb = std::nullopt) {
+Bytes make_tiff(uint32_t w, uint32_t h, std::optional<uint32_t> dpi,
+                const std::optional<TiffThumb>& thumb = std::nullopt) {
     TiffBuilder b;
     Bytes px(size_t(w) * h * 3);
     for (uint32_t yy = 0; yy < h; ++yy)
@@ -85,7 +86,8 @@ Bytes make_tiff(uint32_t w, uint32_t h, std::optional<uint32_t> dpi, const std::
     b.shorts(TiffBuilder::Ifd0, 284, {1});
     if (thumb) {
         b.longs(TiffBuilder::Ifd1, exif_tag::JpegInterchangeFormat, {thumb->offset.value_or(thumb_at)});
-        b.longs(TiffBuilder::Ifd1, exif_tag::JpegInterchangeFormatLength, {thumb->length.value_or(uint32_t(thumb->jpeg.size()))});
+        b.longs(TiffBuilder::Ifd1, exif_tag::JpegInterchangeFormatLength,
+                {thumb->length.value_or(uint32_t(thumb->jpeg.size()))});
     }
     return b.build();
 }
@@ -97,7 +99,10 @@ TEST_F(ImageLoad, ResolutionFromExifAndJfif) {
     std::vector<Bytes> too_many = many;
     too_many.push_back(test::segment(0xE3, Bytes{1}));
     auto with = [&](std::vector<Bytes> segs) { return test::insert_after_soi(base, segs); };
-    auto plus = [](std::vector<Bytes> a, const Bytes& b) { a.push_back(b); return a; };
+    auto plus = [](std::vector<Bytes> a, const Bytes& b) {
+        a.push_back(b);
+        return a;
+    };
     const Bytes not_jfif = test::segment(0xE0, Bytes{'J', 'F', 'X', 'X', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
 
     struct Case {
@@ -116,7 +121,8 @@ TEST_F(ImageLoad, ResolutionFromExifAndJfif) {
         {"jfif after 32 segments", with(plus(too_many, jfif(1, 200, 200))), 0, 0},
         {"non-jfif app0 skipped", with({not_jfif, jfif(1, 90, 90)}), 90, 90},
         {"partial exif, no jfif", with({app1(exif_block({{300, 1}}, std::nullopt))}), 300, 0},
-        {"partial exif, jfif replaces both", with({jfif(1, 96, 96), app1(exif_block({{300, 1}}, std::nullopt))}), 96, 96},
+        {"partial exif, jfif replaces both", with({jfif(1, 96, 96), app1(exif_block({{300, 1}}, std::nullopt))}), 96,
+         96},
         {"zero denominator", with({app1(exif_block({{300, 0}}, {{300, 0}}))}), 0, 0},
         {"nothing", base, 0, 0},
     };
@@ -143,7 +149,8 @@ TEST_F(ImageLoad, ColourSpaceText) {
         {std::nullopt, "sRGB (assumed)", std::nullopt},
     };
     for (const Case& c : cases) {
-        const Bytes f = test::insert_after_soi(test::make_jpeg(8, 8), {app1(exif_block({{72, 1}}, {{72, 1}}, 2, c.cs))});
+        const Bytes f =
+            test::insert_after_soi(test::make_jpeg(8, 8), {app1(exif_block({{72, 1}}, {{72, 1}}, 2, c.cs))});
         auto info = read_image_info(put("c.jpg", f));
         ASSERT_TRUE(info);
         EXPECT_EQ(info->color_space, c.color_space);
@@ -191,10 +198,14 @@ TEST_F(ImageLoad, FormatsAndSizes) {
 TEST_F(ImageLoad, ErrorTexts) {
     const std::string missing = dir_->file("missing.bmp");
     EXPECT_EQ(read_image_info(missing).error(), "File not found: " + missing);  // before the extension
-    EXPECT_EQ(read_image_info(put("scan.bmp", Bytes{1})).error(), "Unsupported format: bmp. Supported: JPEG, PNG, TIFF, WebP, HEIC");
-    EXPECT_EQ(read_image_info(put("SCAN.ÄBC", Bytes{1})).error(), "Unsupported format: äbc. Supported: JPEG, PNG, TIFF, WebP, HEIC");
-    EXPECT_EQ(read_image_info(put("noext", Bytes{1})).error(), "Unsupported format: . Supported: JPEG, PNG, TIFF, WebP, HEIC");
-    EXPECT_EQ(read_image_info(put(".jpg", Bytes{1})).error(), "Unsupported format: . Supported: JPEG, PNG, TIFF, WebP, HEIC");
+    EXPECT_EQ(read_image_info(put("scan.bmp", Bytes{1})).error(),
+              "Unsupported format: bmp. Supported: JPEG, PNG, TIFF, WebP, HEIC");
+    EXPECT_EQ(read_image_info(put("SCAN.ÄBC", Bytes{1})).error(),
+              "Unsupported format: äbc. Supported: JPEG, PNG, TIFF, WebP, HEIC");
+    EXPECT_EQ(read_image_info(put("noext", Bytes{1})).error(),
+              "Unsupported format: . Supported: JPEG, PNG, TIFF, WebP, HEIC");
+    EXPECT_EQ(read_image_info(put(".jpg", Bytes{1})).error(),
+              "Unsupported format: . Supported: JPEG, PNG, TIFF, WebP, HEIC");
     for (const char* name : {"junk.jpg", "junk.png", "junk.webp", "junk.tif"}) {
         SCOPED_TRACE(name);
         auto r = read_image_info(put(name, Bytes(64, 'z')));
@@ -210,7 +221,8 @@ TEST_F(ImageLoad, ErrorTexts) {
 
 TEST_F(ImageLoad, FileNameAndOrderInformation) {
     const std::string order = "order=A-1001|item=3|customer=Muster|size=600x400";
-    const Bytes commented = test::insert_after_soi(test::make_jpeg(8, 8), {test::segment(0xFE, Bytes(order.begin(), order.end()))});
+    const Bytes commented =
+        test::insert_after_soi(test::make_jpeg(8, 8), {test::segment(0xFE, Bytes(order.begin(), order.end()))});
     auto a = read_image_info(put("wzk-2024-ab12c-pos3-60x40-photo.jpg", commented));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->plenwick_order, "A-1001");  // the file's own text comes first
@@ -234,20 +246,24 @@ TEST_F(ImageLoad, FileNameAndOrderInformation) {
 
 TEST_F(ImageLoad, ReplyKeysInOrder) {
     const std::string order = "order=A-1001|item=3|customer=Muster|size=600x400";
-    const Bytes f = test::insert_after_soi(test::make_jpeg(40, 30), {test::segment(0xFE, Bytes(order.begin(), order.end())),
-                                                                     app1(exif_block({{300, 1}}, {{300, 1}}, 2, 1))});
+    const Bytes f = test::insert_after_soi(
+        test::make_jpeg(40, 30),
+        {test::segment(0xFE, Bytes(order.begin(), order.end())), app1(exif_block({{300, 1}}, {{300, 1}}, 2, 1))});
     const std::string p = put("shot.jpg", f);
     auto reply = load_image(p);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, "{\"path\":\"" + p + "\",\"width\":40,\"height\":30,\"dpiX\":300.0,\"dpiY\":300.0,"
-                      "\"colorSpace\":\"sRGB\",\"iccProfileName\":\"sRGB IEC61966-2.1\",\"bitDepth\":8,\"fileSizeBytes\":" +
-                      std::to_string(f.size()) +
-                      ",\"format\":\"JPEG\",\"fileName\":\"shot.jpg\",\"thumbnailDataUrl\":\"\","
-                      "\"plenwickOrder\":\"A-1001\",\"plenwickItem\":\"3\",\"plenwickCustomer\":\"Muster\","
-                      "\"plenwickWidth\":600,\"plenwickHeight\":400}");
+    EXPECT_EQ(*reply,
+              "{\"path\":\"" + p +
+                  "\",\"width\":40,\"height\":30,\"dpiX\":300.0,\"dpiY\":300.0,"
+                  "\"colorSpace\":\"sRGB\",\"iccProfileName\":\"sRGB IEC61966-2.1\",\"bitDepth\":8,\"fileSizeBytes\":" +
+                  std::to_string(f.size()) +
+                  ",\"format\":\"JPEG\",\"fileName\":\"shot.jpg\",\"thumbnailDataUrl\":\"\","
+                  "\"plenwickOrder\":\"A-1001\",\"plenwickItem\":\"3\",\"plenwickCustomer\":\"Muster\","
+                  "\"plenwickWidth\":600,\"plenwickHeight\":400}");
     auto none = load_image(put("plain.png", test::make_png(4, 4)));
     ASSERT_TRUE(none);
-    EXPECT_NE(none->find("\"dpiX\":0.0,\"dpiY\":0.0,\"colorSpace\":\"sRGB (assumed)\",\"iccProfileName\":null"), std::string::npos);
+    EXPECT_NE(none->find("\"dpiX\":0.0,\"dpiY\":0.0,\"colorSpace\":\"sRGB (assumed)\",\"iccProfileName\":null"),
+              std::string::npos);
     EXPECT_NE(none->find("\"plenwickOrder\":null,\"plenwickItem\":null,\"plenwickCustomer\":null,"
                          "\"plenwickWidth\":null,\"plenwickHeight\":null}"),
               std::string::npos);
@@ -287,9 +303,8 @@ TEST(JpegScale, StrongestReductionThatStillReachesTheTarget) {
         int den;
     } cases[] = {
         {8000, 1000, 8}, {7993, 1000, 8}, {7992, 1000, 4}, {6000, 1000, 4}, {3997, 1000, 4}, {3996, 1000, 2},
-        {1999, 1000, 2}, {1998, 1000, 1}, {999, 1000, 1}, {1, 1000, 1},
-        {1593, 200, 8}, {1592, 200, 4}, {797, 200, 4}, {796, 200, 2}, {399, 200, 2}, {398, 200, 1},
-        {4000, 200, 8}, {0xFFFFFFFFu, 1000, 8},
+        {1999, 1000, 2}, {1998, 1000, 1}, {999, 1000, 1},  {1, 1000, 1},    {1593, 200, 8},  {1592, 200, 4},
+        {797, 200, 4},   {796, 200, 2},   {399, 200, 2},   {398, 200, 1},   {4000, 200, 8},  {0xFFFFFFFFu, 1000, 8},
     };
     for (const Case& c : cases) EXPECT_EQ(jpeg_scale_denominator(c.l, c.t), c.den) << c.l << " for " << c.t;
 }
@@ -403,7 +418,8 @@ TEST_F(ImageLoad, TiffFilmstripUsesItsEmbeddedThumbnail) {
 TEST_F(ImageLoad, PreviewErrors) {
     const Bytes j = test::make_jpeg(64, 64);
     const std::string corrupt = put("corrupt.jpg", Bytes(100, 0x42));
-    const std::string truncated = put("truncated.jpg", Bytes(j.begin(), j.begin() + static_cast<std::ptrdiff_t>(j.size() / 2)));
+    const std::string truncated =
+        put("truncated.jpg", Bytes(j.begin(), j.begin() + static_cast<std::ptrdiff_t>(j.size() / 2)));
     const std::string png_as_jpg = put("png.jpg", test::make_png(8, 8));
     const std::string bad_heic = put("bad.heic", Bytes(80, 9));
     const std::string missing = dir_->file("missing.png");

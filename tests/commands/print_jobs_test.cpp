@@ -71,8 +71,8 @@ std::vector<uint32_t> steps(const Outcome& o) {
 std::string q(const std::string& s) { return json::quote(s); }
 
 std::string export_args(const std::string& image, const std::string& out, const std::string& extra = "") {
-    return fmt::format(R"({{"imagePath":{},"outputPath":{},"config":{},"exportConfig":{},"markerConfig":{}{}}})", q(image),
-                       q(out), kCanvas, kExport, kMarkers, extra);
+    return fmt::format(R"({{"imagePath":{},"outputPath":{},"config":{},"exportConfig":{},"markerConfig":{}{}}})",
+                       q(image), q(out), kCanvas, kExport, kMarkers, extra);
 }
 
 // The batch settings of these tests, with no jobs yet.
@@ -107,8 +107,8 @@ struct Photos {
         std::string text = "order=A17|item=3|customer=X|size=" + size;
         vrl::test::Bytes payload(text.begin(), text.end());
         std::string p = dir.file(name);
-        vrl::test::write_bytes(p, vrl::test::insert_after_soi(vrl::test::make_jpeg(600, 400, 90),
-                                                               {vrl::test::segment(0xFE, payload)}));
+        vrl::test::write_bytes(
+            p, vrl::test::insert_after_soi(vrl::test::make_jpeg(600, 400, 90), {vrl::test::segment(0xFE, payload)}));
         return p;
     }
 };
@@ -134,8 +134,8 @@ TEST(ExportCanvas, EventsInOrderAndTheReplyWithNoBackside) {
     EXPECT_EQ(main->find("widthPx")->as_uint(), 252u + 2 * 12 + 2 * 20);
 
     // An invalid crop stops before step 2.
-    Outcome bad = run("export_canvas", export_args(src, ph.dir.file("bad.tiff"),
-                                                   R"(,"crop":{"x":1,"y":0,"width":600,"height":400})"));
+    Outcome bad = run("export_canvas",
+                      export_args(src, ph.dir.file("bad.tiff"), R"(,"crop":{"x":1,"y":0,"width":600,"height":400})"));
     EXPECT_FALSE(bad.answer.ok);
     EXPECT_EQ(bad.answer.body, "Crop area is invalid");
     EXPECT_EQ(steps(bad), std::vector<uint32_t>{1});
@@ -150,18 +150,18 @@ TEST(ExportCanvas, CancelAtEachCheckpoint) {
         std::vector<uint32_t> events;
         bool cancelled;
     } cases[] = {
-        {1, {1}, true},              // checkpoint 1, before decoding
-        {2, {1, 2}, true},           // checkpoint 2, before resizing
-        {3, {1, 2, 3, 4}, true},     // checkpoint 3, before writing
-        {4, {1, 2, 3, 4}, true},
-        {5, {1, 2, 3, 4, 5, 5}, false},  // after writing nothing is cancelled any more
+        {1, {1}, true},                                           // checkpoint 1, before decoding
+        {2, {1, 2}, true},                                        // checkpoint 2, before resizing
+        {3, {1, 2, 3, 4}, true},                                  // checkpoint 3, before writing
+        {4, {1, 2, 3, 4}, true}, {5, {1, 2, 3, 4, 5, 5}, false},  // after writing nothing is cancelled any more
     };
     for (const auto& c : cases) {
         const std::string out = ph.dir.file(fmt::format("cancel{}.tiff", c.cancel_at_step));
-        Outcome o = run("export_canvas", export_args(src, out), [&](AppContext& ctx, const std::string& n, const std::string& p) {
-            if (n == "export-progress" && json::parse(p)->find("step")->as_uint() == c.cancel_at_step)
-                ctx.export_control->cancelled.store(true);
-        });
+        Outcome o = run("export_canvas", export_args(src, out),
+                        [&](AppContext& ctx, const std::string& n, const std::string& p) {
+                            if (n == "export-progress" && json::parse(p)->find("step")->as_uint() == c.cancel_at_step)
+                                ctx.export_control->cancelled.store(true);
+                        });
         EXPECT_EQ(steps(o), c.events) << c.cancel_at_step;
         if (c.cancelled) {
             EXPECT_FALSE(o.answer.ok);
@@ -187,8 +187,9 @@ TEST(ExportCanvas, ACancelBeforeTheStartIsClearedByTheStart) {
     ctx.export_control->cancelled = true;
     CallWaiter w2;
     ASSERT_TRUE(dispatch_command(ctx, "export_canvas", "{}", w2.responder()));
-    EXPECT_EQ(w2.wait()->body,
-              "invalid args `imagePath` for command `export_canvas`: command export_canvas missing required key imagePath");
+    EXPECT_EQ(
+        w2.wait()->body,
+        "invalid args `imagePath` for command `export_canvas`: command export_canvas missing required key imagePath");
     EXPECT_TRUE(ctx.export_control->cancelled.load());
 }
 
@@ -200,8 +201,8 @@ TEST(BatchProcess, ACorruptFileAmongGoodOnesIsCountedAndListed) {
     std::string jobs;
     for (const auto& in : inputs)
         jobs += fmt::format(R"({}{{"inputPath":{},"outputDir":{}}})", jobs.empty() ? "" : ",", q(in), q(out_dir));
-    Outcome o = run("batch_process", fmt::format(R"({{"jobs":[{}],"config":{},"exportConfig":{},"markerConfig":{}}})", jobs,
-                                                 kCanvas, kExport, kMarkers));
+    Outcome o = run("batch_process", fmt::format(R"({{"jobs":[{}],"config":{},"exportConfig":{},"markerConfig":{}}})",
+                                                 jobs, kCanvas, kExport, kMarkers));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
     auto r = json::parse(o.answer.body);
     EXPECT_EQ(r->find("total")->as_uint(), 4u);
@@ -317,11 +318,16 @@ TEST(BatchProcess, OutputNamesFollowTheFileNameRule) {
         const char* dir;
         const char* want;
     } cases[] = {
-        {"/p/urlaub.jpg", model::WrapMethod::mirror(), model::ExportFormat::Tiff, "/out", "/out/urlaub_canvas_600x400_mirror.tiff"},
-        {"/p/a.b.jpg", model::WrapMethod::solid_color("#fff"), model::ExportFormat::Jpeg, "/out/", "/out/a.b_canvas_600x400_color.jpg"},
-        {"/p/.hidden", model::WrapMethod::of(model::WrapKind::Stretch), model::ExportFormat::Pdf, "o", "o/.hidden_canvas_600x400_stretch.pdf"},
-        {"/p/\xff\xfe.jpg", model::WrapMethod::of(model::WrapKind::AverageColor), model::ExportFormat::Tiff, "o", "o/output_canvas_600x400_average.tiff"},
-        {"/p/", model::WrapMethod::of(model::WrapKind::ImageWrap), model::ExportFormat::Tiff, "o", "o/p_canvas_600x400_imagewrap.tiff"},
+        {"/p/urlaub.jpg", model::WrapMethod::mirror(), model::ExportFormat::Tiff, "/out",
+         "/out/urlaub_canvas_600x400_mirror.tiff"},
+        {"/p/a.b.jpg", model::WrapMethod::solid_color("#fff"), model::ExportFormat::Jpeg, "/out/",
+         "/out/a.b_canvas_600x400_color.jpg"},
+        {"/p/.hidden", model::WrapMethod::of(model::WrapKind::Stretch), model::ExportFormat::Pdf, "o",
+         "o/.hidden_canvas_600x400_stretch.pdf"},
+        {"/p/\xff\xfe.jpg", model::WrapMethod::of(model::WrapKind::AverageColor), model::ExportFormat::Tiff, "o",
+         "o/output_canvas_600x400_average.tiff"},
+        {"/p/", model::WrapMethod::of(model::WrapKind::ImageWrap), model::ExportFormat::Tiff, "o",
+         "o/p_canvas_600x400_imagewrap.tiff"},
     };
     for (const auto& k : cases) {
         c.wrap_method = k.wrap;
@@ -339,8 +345,9 @@ TEST(ExportTriptych, OneFilePerPanelAndAFailureOnTheSecondKeepsTheFirst) {
     const std::string canvas =
         R"({"widthMm":90,"heightMm":30,"frameDepthMm":3,"overlapMm":2,"backMarginMm":5,"wrapMethod":{"type":"mirror"},"outputDpi":100})";
     auto args = [&](const std::string& dir) {
-        return fmt::format(R"({{"imagePath":{},"outputDir":{},"config":{},"triptychConfig":{{"mode":"equal","panelCount":3,"gapMm":5,"offsetsMm":[]}},"exportConfig":{},"markerConfig":{}}})",
-                           q(src), q(dir), canvas, kExport, kMarkers);
+        return fmt::format(
+            R"({{"imagePath":{},"outputDir":{},"config":{},"triptychConfig":{{"mode":"equal","panelCount":3,"gapMm":5,"offsetsMm":[]}},"exportConfig":{},"markerConfig":{}}})",
+            q(src), q(dir), canvas, kExport, kMarkers);
     };
     Outcome o = run("export_triptych", args(ph.dir.path));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
@@ -361,7 +368,8 @@ TEST(ExportTriptych, OneFilePerPanelAndAFailureOnTheSecondKeepsTheFirst) {
     EXPECT_TRUE(fs::exists(second.file("bild_part1of3.tiff")));
     EXPECT_FALSE(fs::exists(second.file("bild_part3of3.tiff")));
 
-    Outcome crop = run("export_triptych", args(ph.dir.path).insert(1, R"("crop":{"x":0,"y":0,"width":901,"height":10},)"));
+    Outcome crop =
+        run("export_triptych", args(ph.dir.path).insert(1, R"("crop":{"x":0,"y":0,"width":901,"height":10},)"));
     EXPECT_EQ(crop.answer.body, "Crop area is invalid");
 }
 
@@ -372,10 +380,12 @@ TEST(ExportMultiPanel, PanelsPairByPositionWithProgressAndNames) {
         R"({"widthMm":40,"heightMm":40,"frameDepthMm":3,"overlapMm":2,"backMarginMm":5,"wrapMethod":{"type":"mirror"},"outputDpi":100})";
     const std::string set =
         R"({"panels":[{"index":0,"widthMm":40,"heightMm":40},{"index":1,"widthMm":40,"heightMm":40},{"index":2,"widthMm":40,"heightMm":40}],"layout":{"type":"horizontal"},"gapMm":0})";
-    const std::string rects = R"([{"index":0,"x":0,"y":0,"width":400,"height":400},{"index":1,"x":400,"y":0,"width":400.3,"height":400}])";
+    const std::string rects =
+        R"([{"index":0,"x":0,"y":0,"width":400,"height":400},{"index":1,"x":400,"y":0,"width":400.3,"height":400}])";
     auto args = [&](const std::string& dir) {
-        return fmt::format(R"({{"imagePath":{},"outputDir":{},"multiPanelConfig":{},"panelRects":{},"canvasConfig":{},"exportConfig":{},"markerConfig":{}}})",
-                           q(src), q(dir), set, rects, canvas, kExport, kMarkers);
+        return fmt::format(
+            R"({{"imagePath":{},"outputDir":{},"multiPanelConfig":{},"panelRects":{},"canvasConfig":{},"exportConfig":{},"markerConfig":{}}})",
+            q(src), q(dir), set, rects, canvas, kExport, kMarkers);
     };
     Outcome o = run("export_multi_panel", args(ph.dir.path));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
@@ -397,7 +407,6 @@ TEST(ExportMultiPanel, PanelsPairByPositionWithProgressAndNames) {
     Outcome f = run("export_multi_panel", args(bad.path));
     EXPECT_FALSE(f.answer.ok);
     EXPECT_EQ(f.answer.body.rfind("Failed to write file: ", 0), 0u) << f.answer.body;
-
 }
 
 TEST(ExportMultiPanel, CancelWhilePanelsRunKeepsTheStartedOnesFiles) {
@@ -415,9 +424,8 @@ TEST(ExportMultiPanel, CancelWhilePanelsRunKeepsTheStartedOnesFiles) {
     std::atomic<bool> cancel{false};
     commands::PanelExportOutcome out;
     tbb::task_arena one(1);  // panels one after the other, so the cancel lands between them
-    one.execute([&] {
-        out = commands::export_multi_panel_impl(a, {}, &cancel, [&](uint32_t, uint32_t) { cancel = true; });
-    });
+    one.execute(
+        [&] { out = commands::export_multi_panel_impl(a, {}, &cancel, [&](uint32_t, uint32_t) { cancel = true; }); });
     ASSERT_FALSE(out.ok());
     EXPECT_TRUE(out.error->is_cancelled());
     EXPECT_EQ(out.error->reply_text(), "__export_cancelled__");
@@ -431,7 +439,8 @@ TEST(PrepareCanvas, WorkedExampleSizesAndPreviewPicture) {
     const std::string src = ph.good("p.jpg", 1200, 800);
     const std::string canvas =
         R"({"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300})";
-    Outcome o = run("prepare_canvas", fmt::format(R"({{"imagePath":{},"config":{},"unusedKey":[1,2]}})", q(src), canvas));
+    Outcome o =
+        run("prepare_canvas", fmt::format(R"({{"imagePath":{},"config":{},"unusedKey":[1,2]}})", q(src), canvas));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
     auto r = json::parse(o.answer.body);
     EXPECT_EQ(r->find("outputWidthPx")->as_uint(), 8268u);
@@ -448,13 +457,16 @@ TEST(PrepareCanvas, WorkedExampleSizesAndPreviewPicture) {
     EXPECT_EQ(img->width, 1000u + 2 * 36 + 2 * 41);
     EXPECT_EQ(img->height, 670u + 2 * 36 + 2 * 41);
 
-    Outcome webp = run("prepare_canvas",
-                       fmt::format(R"({{"imagePath":{},"config":{},"sourcePreview":"data:image/webp;base64,AAAA","origWidth":10,"origHeight":10}})",
-                                   q(src), canvas));
+    Outcome webp = run(
+        "prepare_canvas",
+        fmt::format(
+            R"({{"imagePath":{},"config":{},"sourcePreview":"data:image/webp;base64,AAAA","origWidth":10,"origHeight":10}})",
+            q(src), canvas));
     EXPECT_EQ(webp.answer.body.rfind("Failed to open image: Base64 decode failed: ", 0), 0u) << webp.answer.body;
-    Outcome no_height = run("prepare_canvas",
-                            fmt::format(R"({{"imagePath":{},"config":{},"sourcePreview":"data:image/webp;base64,AAAA","origWidth":10}})",
-                                        q(src), canvas));
+    Outcome no_height = run(
+        "prepare_canvas",
+        fmt::format(R"({{"imagePath":{},"config":{},"sourcePreview":"data:image/webp;base64,AAAA","origWidth":10}})",
+                    q(src), canvas));
     EXPECT_TRUE(no_height.answer.ok) << no_height.answer.body;
     Outcome missing = run("prepare_canvas", fmt::format(R"({{"imagePath":"/nonexistent.jpg","config":{}}})", canvas));
     EXPECT_EQ(missing.answer.body.rfind("Failed to open image: ", 0), 0u) << missing.answer.body;
@@ -470,10 +482,12 @@ TEST(PrepareCanvas, LongEdgeCropAndGeometryRules) {
     EXPECT_EQ(g.frame_depth_px, 41u);
     EXPECT_EQ(g.back_margin_px, 41u);
     EXPECT_EQ(g.preview_dpi, 42u);
-    for (auto [edge, want] : std::initializer_list<std::pair<uint32_t, uint32_t>>{{0, 500}, {300, 500}, {20000, 8000}, {2500, 2500}})
+    for (auto [edge, want] :
+         std::initializer_list<std::pair<uint32_t, uint32_t>>{{0, 500}, {300, 500}, {20000, 8000}, {2500, 2500}})
         EXPECT_EQ(commands::preview_geometry(c, edge).image_width, want) << edge;
     c.wrap_method = model::WrapMethod::of(model::WrapKind::ImageWrap);  // the frame depth is the margin
-    EXPECT_EQ(commands::preview_geometry(c, std::nullopt).image_height, static_cast<uint32_t>(std::round(1000 * 450.0 / 650)));
+    EXPECT_EQ(commands::preview_geometry(c, std::nullopt).image_height,
+              static_cast<uint32_t>(std::round(1000 * 450.0 / 650)));
 
     // A crop reaching past the source is clamped; a zero-width one becomes one pixel.
     auto r = commands::preview_crop(1000, 500, 4000, 2000, model::CropRect{3900, 100, 400, 0}, 600, 400);
@@ -496,22 +510,27 @@ TEST(AssemblyView, FacesOnAGreyGroundWithTheLongSideAt1200) {
     const std::string src = ph.good("p.jpg", 900, 300);
     const std::string canvas =
         R"({"widthMm":400,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"imageWrap"},"outputDpi":300})";
-    const std::string one = R"({"panels":[{"index":0,"widthMm":400,"heightMm":400}],"layout":{"type":"horizontal"},"gapMm":0})";
-    Outcome o = run("prepare_assembly_view",
-                    fmt::format(R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[{{"index":0,"x":0,"y":0,"width":300,"height":300}}],"canvasConfig":{}}})",
-                                q(src), one, canvas));
+    const std::string one =
+        R"({"panels":[{"index":0,"widthMm":400,"heightMm":400}],"layout":{"type":"horizontal"},"gapMm":0})";
+    Outcome o = run(
+        "prepare_assembly_view",
+        fmt::format(
+            R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[{{"index":0,"x":0,"y":0,"width":300,"height":300}}],"canvasConfig":{}}})",
+            q(src), one, canvas));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
     auto r = json::parse(o.answer.body);
     EXPECT_EQ(r->find("widthPx")->as_uint(), 1200u);
     EXPECT_EQ(r->find("heightPx")->as_uint(), 1200u);
 
     Outcome none = run("prepare_assembly_view",
-                       fmt::format(R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[],"canvasConfig":{}}})", q(src), one,
-                                   canvas));
+                       fmt::format(R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[],"canvasConfig":{}}})",
+                                   q(src), one, canvas));
     EXPECT_EQ(none.answer.body, "No panels to render");
-    Outcome unmatched = run("prepare_assembly_view",
-                            fmt::format(R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[{{"index":7,"x":0,"y":0,"width":10,"height":10}}],"canvasConfig":{}}})",
-                                        q(src), one, canvas));
+    Outcome unmatched = run(
+        "prepare_assembly_view",
+        fmt::format(
+            R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[{{"index":7,"x":0,"y":0,"width":10,"height":10}}],"canvasConfig":{}}})",
+            q(src), one, canvas));
     EXPECT_EQ(unmatched.answer.body, "No faces to render");
 }
 
@@ -587,7 +606,8 @@ TEST(BatchProcess, JobsHoldingLargeBuffersAreLimitedByTheMemoryBudget) {
         opt.export_fn = [&](const commands::ExportRequest&) {
             int now = ++running;
             int p = peak.load();
-            while (now > p && !peak.compare_exchange_weak(p, now)) {}
+            while (now > p && !peak.compare_exchange_weak(p, now)) {
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             --running;
             return export_succeeded();

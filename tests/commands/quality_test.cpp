@@ -78,7 +78,8 @@ TEST(Quality, EnlargementPercentRoundsAndAZeroSideIsHandled) {
 
 TEST(Quality, ReportJsonKeepsKeyOrderAndEmptyWarnings) {
     QualityReport r = check_quality(3000, 2000, 600, 400, 0, 300);
-    EXPECT_EQ(quality_report_json(r),
-              R"({"effectiveDpi":127.0,"actualExportDpi":127,"rating":"yellow","targetWidthPx":3000,)"
-              R"("targetHeightPx":2000,"scaleFactor":1.0,"maxWidthAt150dpiMm":508.0,"maxHeightAt150dpiMm":338.6666666666667,"warnings":[]})");
+    EXPECT_EQ(
+        quality_report_json(r),
+        R"({"effectiveDpi":127.0,"actualExportDpi":127,"rating":"yellow","targetWidthPx":3000,)"
+        R"("targetHeightPx":2000,"scaleFactor":1.0,"maxWidthAt150dpiMm":508.0,"maxHeightAt150dpiMm":338.6666666666667,"warnings":[]})");
 }

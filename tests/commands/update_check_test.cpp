@@ -25,11 +25,20 @@ using namespace vrl::commands;
 
 TEST(UpdateCheck, ParseVersionDropsPiecesThatAreNotNumbers) {
     const std::vector<std::pair<std::string, VersionTriple>> cases{
-        {"26.0.7", {26, 0, 7}},   {"27", {27, 0, 0}},         {"26.1", {26, 1, 0}},
-        {"", {0, 0, 0}},          {"26.x.9", {26, 9, 0}},     {"r27.0.0", {0, 0, 0}},
-        {"+3.+4.5", {3, 4, 5}},   {"1.2.3.4", {1, 2, 3}},     {"4294967295.1", {4294967295u, 1, 0}},
-        {"4294967296.1.2", {1, 2, 0}}, {"1..2", {1, 2, 0}},   {"+.-1.2", {2, 0, 0}},
-        {"26.0.07", {26, 0, 7}},  {" 26.0.7", {0, 7, 0}},
+        {"26.0.7", {26, 0, 7}},
+        {"27", {27, 0, 0}},
+        {"26.1", {26, 1, 0}},
+        {"", {0, 0, 0}},
+        {"26.x.9", {26, 9, 0}},
+        {"r27.0.0", {0, 0, 0}},
+        {"+3.+4.5", {3, 4, 5}},
+        {"1.2.3.4", {1, 2, 3}},
+        {"4294967295.1", {4294967295u, 1, 0}},
+        {"4294967296.1.2", {1, 2, 0}},
+        {"1..2", {1, 2, 0}},
+        {"+.-1.2", {2, 0, 0}},
+        {"26.0.07", {26, 0, 7}},
+        {" 26.0.7", {0, 7, 0}},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(parse_version(text), want) << text;
 }
@@ -41,11 +50,12 @@ TEST(UpdateCheck, ComparesNumbersThenBuildOnlyForTheSameText) {
         bool available;
     };
     const Case cases[] = {
-        {"26.0.8", 1, true},   {"27", 0, true},        {"26.1", 0, true},     {"26.0.7", 560, true},
-        {"26.0.7", 559, false}, {"26.0.7", 3, false},  {"26.0.6", 9999, false}, {"26.0.07", 600, false},
+        {"26.0.8", 1, true},      {"27", 0, true},        {"26.1", 0, true},       {"26.0.7", 560, true},
+        {"26.0.7", 559, false},   {"26.0.7", 3, false},   {"26.0.6", 9999, false}, {"26.0.07", 600, false},
         {"r27.0.0", 9999, false}, {"25.9.9", 600, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(update_available(c.version, c.build, "26.0.7", 559), c.available) << c.version << " " << c.build;
+    for (const Case& c : cases)
+        EXPECT_EQ(update_available(c.version, c.build, "26.0.7", 559), c.available) << c.version << " " << c.build;
 }
 
 namespace {
@@ -70,44 +80,47 @@ TEST(UpdateCheck, ReplyCarriesTheLinuxEntryAndTheFeedsTexts) {
               R"("currentBuild":559,"downloadUrl":"https://dl.example/vorlumen.tar.gz","releaseNotes":"Faster export",)"
               R"("releaseDate":"2027-01-02","fileSize":4567890123})");
 
-    auto bare = parse_manifest(R"({"version":"26.0.7","build":559,"platforms":{"windows-x86_64":{"url":"https://x/y","size":1}}})");
+    auto bare = parse_manifest(
+        R"({"version":"26.0.7","build":559,"platforms":{"windows-x86_64":{"url":"https://x/y","size":1}}})");
     ASSERT_TRUE(bare) << bare.error();
     EXPECT_EQ(update_result_json(*bare),
               R"({"updateAvailable":false,"latestVersion":"26.0.7","latestBuild":559,"currentVersion":"26.0.7",)"
               R"("currentBuild":559,"downloadUrl":null,"releaseNotes":null,"releaseDate":"","fileSize":null})");
 
     // A download that is not https is not offered; notes of null are none.
-    auto plain = parse_manifest(R"({"version":"27","build":1,"notes":null,"platforms":{"linux-x86_64":{"url":"http://x/y","size":1}}})");
+    auto plain = parse_manifest(
+        R"({"version":"27","build":1,"notes":null,"platforms":{"linux-x86_64":{"url":"http://x/y","size":1}}})");
     ASSERT_TRUE(plain) << plain.error();
     EXPECT_EQ(update_result_json(*plain),
               R"({"updateAvailable":true,"latestVersion":"27","latestBuild":1,"currentVersion":"26.0.7",)"
               R"("currentBuild":559,"downloadUrl":null,"releaseNotes":null,"releaseDate":"","fileSize":null})");
     // The key is compared exactly.
-    auto upper = parse_manifest(R"({"version":"27","build":1,"platforms":{"Linux-x86_64":{"url":"https://x","size":1}}})");
+    auto upper =
+        parse_manifest(R"({"version":"27","build":1,"platforms":{"Linux-x86_64":{"url":"https://x","size":1}}})");
     ASSERT_TRUE(upper);
     EXPECT_NE(update_result_json(*upper).find("\"downloadUrl\":null"), std::string::npos);
 }
 
 TEST(UpdateCheck, FeedsThatAreNotAValidManifestAreRefused) {
     const char* bad[] = {
-        R"({"build":1,"platforms":{}})",                                  // no version
-        R"({"version":"1","platforms":{}})",                              // no build
-        R"({"version":"1","build":1})",                                   // no platforms
-        R"({"version":"1","build":"559","platforms":{}})",                // build as text
-        R"({"version":"1","build":559.0,"platforms":{}})",                // build as float
+        R"({"build":1,"platforms":{}})",                    // no version
+        R"({"version":"1","platforms":{}})",                // no build
+        R"({"version":"1","build":1})",                     // no platforms
+        R"({"version":"1","build":"559","platforms":{}})",  // build as text
+        R"({"version":"1","build":559.0,"platforms":{}})",  // build as float
         R"({"version":"1","build":-1,"platforms":{}})",
         R"({"version":"1","build":4294967296,"platforms":{}})",
-        R"({"version":"1","build":1,"date":null,"platforms":{}})",        // the date is text, never null
+        R"({"version":"1","build":1,"date":null,"platforms":{}})",  // the date is text, never null
         R"({"version":1,"build":1,"platforms":{}})",
         R"({"version":"1","build":1,"notes":5,"platforms":{}})",
         R"({"version":"1","build":1,"notes_de":true,"platforms":{}})",
         R"({"version":"1","build":1,"platforms":[]})",
-        R"({"version":"1","build":1,"platforms":{"x":{"size":1}}})",      // entry without url
-        R"({"version":"1","build":1,"platforms":{"x":{"url":"u"}}})",     // entry without size
+        R"({"version":"1","build":1,"platforms":{"x":{"size":1}}})",   // entry without url
+        R"({"version":"1","build":1,"platforms":{"x":{"url":"u"}}})",  // entry without size
         R"({"version":"1","build":1,"platforms":{"x":{"url":"u","size":1,"beta":"no"}}})",
-        R"({"version":"1","version":"2","build":1,"platforms":{}})",      // a key given twice
+        R"({"version":"1","version":"2","build":1,"platforms":{}})",  // a key given twice
         R"({"version":"1","build":1,"platforms":{"x":{"url":"u","url":"v","size":1}}})",
-        R"({"version":"1","build":1,"platforms":{}} x)",                  // trailing text
+        R"({"version":"1","build":1,"platforms":{}} x)",  // trailing text
         "<html><body>404 Not Found</body></html>",
         "",
         "[]",
@@ -117,7 +130,8 @@ TEST(UpdateCheck, FeedsThatAreNotAValidManifestAreRefused) {
         EXPECT_FALSE(m) << body;
     }
     EXPECT_EQ(parse_manifest(R"({"build":1,"platforms":{}})").error(), "missing field `version`");
-    EXPECT_EQ(parse_manifest(R"({"version":"1","version":"2","build":1,"platforms":{}})").error(), "duplicate field `version`");
+    EXPECT_EQ(parse_manifest(R"({"version":"1","version":"2","build":1,"platforms":{}})").error(),
+              "duplicate field `version`");
     // Trailing white space and unknown keys given twice are fine.
     EXPECT_TRUE(parse_manifest("{\"version\":\"1\",\"build\":1,\"x\":1,\"x\":2,\"platforms\":{}}\n \t"));
 }
@@ -139,12 +153,14 @@ struct TestCert {
         X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
         X509_set_pubkey(cert, key);
         X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
         X509_set_issuer_name(cert, name);
         X509V3_CTX v3;
         X509V3_set_ctx_nodb(&v3);
         X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
-        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        for (auto [nid, value] :
+             {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
             X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
             X509_add_ext(cert, ext, -1);
             X509_EXTENSION_free(ext);
@@ -239,7 +255,8 @@ private:
 };
 
 std::string http_response(const std::string& status, const std::string& body) {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
 }
 

@@ -80,8 +80,8 @@ TEST_F(WriteFailures, ExportsAnswerTheSystemsReasonAndKeepTheOldFile) {
         const std::string target = out_->file(c.file);
         vrl::test::write_bytes(target, {'o', 'l', 'd'});
         const std::string args =
-            fmt::format(R"({{"imagePath":{},"outputPath":{},"config":{},"exportConfig":{},"markerConfig":{}}})", q(photo_),
-                        q(target), kCanvas, export_config(c.format), kMarkers);
+            fmt::format(R"({{"imagePath":{},"outputPath":{},"config":{},"exportConfig":{},"markerConfig":{}}})",
+                        q(photo_), q(target), kCanvas, export_config(c.format), kMarkers);
         EXPECT_EQ(run("export_canvas", args, 64 * 1024), c.want) << c.format;
         EXPECT_EQ(vrl::test::read_bytes(target), (vrl::test::Bytes{'o', 'l', 'd'})) << c.format;
 
@@ -99,13 +99,14 @@ TEST_F(WriteFailures, ExportsAnswerTheSystemsReasonAndKeepTheOldFile) {
         q(photo_), q(out_->path), kCanvas, export_config("jpeg"), kMarkers);
     EXPECT_EQ(run("export_triptych", trip, 64 * 1024), "error Failed to write file: File too large");
 
-    const std::string pattern = fmt::format(
-        R"({{"widthMm":300,"heightMm":300,"variant":"realistic","lang":"en","outputPath":{}}})", q(out_->file("p.jpg")));
+    const std::string pattern =
+        fmt::format(R"({{"widthMm":300,"heightMm":300,"variant":"realistic","lang":"en","outputPath":{}}})",
+                    q(out_->file("p.jpg")));
     EXPECT_EQ(run("export_calibration_pattern", pattern, 64 * 1024), "error Failed to save pattern: File too large");
 
     // Only the old files: no temporary file and no part of a new one.
     EXPECT_EQ(names_in(out_->path), (std::set<std::string>{"collage-out.jpg", "collage-out.pdf", "collage-out.tif",
-                                                            "out.jpg", "out.pdf", "out.tif"}));
+                                                           "out.jpg", "out.pdf", "out.tif"}));
 }
 
 TEST_F(WriteFailures, StoresAnswerTheSystemsReason) {
@@ -113,10 +114,11 @@ TEST_F(WriteFailures, StoresAnswerTheSystemsReason) {
     const uint64_t cap = 50;
     EXPECT_EQ(run("add_recent_file", R"({"filePath":"/home/someone/a-photo-with-a-long-name.jpg"})", cap),
               "error Write failed: File too large");
-    EXPECT_EQ(run("save_preset",
-                  R"({"preset":{"id":"user-1","name":"Mine","description":null,"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":false}})",
-                  cap),
-              "error Write failed: File too large");
+    EXPECT_EQ(
+        run("save_preset",
+            R"({"preset":{"id":"user-1","name":"Mine","description":null,"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":false}})",
+            cap),
+        "error Write failed: File too large");
     EXPECT_EQ(run("save_collage_template",
                   R"({"template":{"id":"t-1","name":"Mine","isBuiltIn":false,"items":[],"defaultGapMm":5}})", cap),
               "error Failed to write templates file: File too large");

@@ -13,8 +13,9 @@ namespace {
 
 void query(const ExifData& e) {
     for (ExifDirectory d : {ExifDirectory::Primary, ExifDirectory::Exif, ExifDirectory::Thumbnail}) {
-        for (uint16_t tag : {exif_tag::XResolution, exif_tag::YResolution, exif_tag::ResolutionUnit, exif_tag::ColorSpace,
-                             exif_tag::JpegInterchangeFormat, exif_tag::JpegInterchangeFormatLength}) {
+        for (uint16_t tag :
+             {exif_tag::XResolution, exif_tag::YResolution, exif_tag::ResolutionUnit, exif_tag::ColorSpace,
+              exif_tag::JpegInterchangeFormat, exif_tag::JpegInterchangeFormatLength}) {
             (void)e.first_rational(d, tag);
             (void)e.first_unsigned(d, tag);
         }

@@ -53,10 +53,18 @@ TEST(FileExtension, FollowsTheLastDotOfTheFinalComponent) {
         const char* path;
         const char* ext;
     } cases[] = {
-        {"a/b/photo.JPG", "jpg"},     {"photo.tar.Jpeg", "jpeg"}, {"dir.png/photo", ""},
-        {"/x/.jpg", ""},              {"..", ""},                 {"a/..", ""},
-        {"a/..jpg", "jpg"},           {"photo.", ""},             {"noext", ""},
-        {"a/b.tif/", "tif"},          {"b.\xC3\x84X", "\xC3\x84x"}, {"b.\xFF\xFE", ""},
+        {"a/b/photo.JPG", "jpg"},
+        {"photo.tar.Jpeg", "jpeg"},
+        {"dir.png/photo", ""},
+        {"/x/.jpg", ""},
+        {"..", ""},
+        {"a/..", ""},
+        {"a/..jpg", "jpg"},
+        {"photo.", ""},
+        {"noext", ""},
+        {"a/b.tif/", "tif"},
+        {"b.\xC3\x84X", "\xC3\x84x"},
+        {"b.\xFF\xFE", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(file_extension(c.path), c.ext) << c.path;
 }
@@ -81,8 +89,11 @@ TEST(LoadRgbImage, JpegByExtensionCaseInsensitively) {
 
 TEST(LoadRgbImage, ExtensionDecidesAndErrorsComeFromTheDecoder) {
     TempDir dir;
-    const auto png = test::make_png_spec({.width = 4, .height = 4, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
-                                     .samples = std::vector<uint8_t>(48, 7)});
+    const auto png = test::make_png_spec({.width = 4,
+                                          .height = 4,
+                                          .color_type = PNG_COLOR_TYPE_RGB,
+                                          .bit_depth = 8,
+                                          .samples = std::vector<uint8_t>(48, 7)});
     test::write_bytes(dir.file("really-png.jpg"), png);
     test::write_bytes(dir.file(".jpg"), png);
     test::write_bytes(dir.file("noext"), png);
@@ -106,12 +117,14 @@ TEST(LoadRgbImage, ExtensionDecidesAndErrorsComeFromTheDecoder) {
 
 TEST(LoadRgbImage, Png16BitRgbaKeptAndAlphaDroppedOnConversion) {
     TempDir dir;
-    std::vector<uint16_t> s = {65535, 0, 257 * 10, 0,  // transparent, colour kept
-                               0, 32896, 65535, 65535, 1000, 2000, 3000, 40000, 257, 514, 771, 1};
+    std::vector<uint16_t> s = {65535, 0,     257 * 10, 0,  // transparent, colour kept
+                               0,     32896, 65535,    65535, 1000, 2000, 3000, 40000, 257, 514, 771, 1};
     std::vector<uint8_t> bytes(s.size() * 2);
     std::memcpy(bytes.data(), s.data(), bytes.size());
-    test::write_bytes(dir.file("deep.png"), test::make_png_spec({.width = 2, .height = 2, .color_type = PNG_COLOR_TYPE_RGBA,
-                                                            .bit_depth = 16, .samples = bytes}));
+    test::write_bytes(
+        dir.file("deep.png"),
+        test::make_png_spec(
+            {.width = 2, .height = 2, .color_type = PNG_COLOR_TYPE_RGBA, .bit_depth = 16, .samples = bytes}));
     auto img = load_rgb_image(dir.file("deep.png"));
     ASSERT_TRUE(img.ok()) << img.error();
     EXPECT_EQ(img->layout, PixelLayout::Rgba16);
@@ -124,24 +137,33 @@ TEST(LoadRgbImage, Png16BitRgbaKeptAndAlphaDroppedOnConversion) {
 
 TEST(LoadRgbImage, PngGreyPaletteAndInterlaced) {
     TempDir dir;
-    test::write_bytes(dir.file("g.png"), test::make_png_spec({.width = 3, .height = 1, .color_type = PNG_COLOR_TYPE_GRAY,
-                                                         .bit_depth = 8, .samples = {0, 100, 255}}));
+    test::write_bytes(
+        dir.file("g.png"),
+        test::make_png_spec(
+            {.width = 3, .height = 1, .color_type = PNG_COLOR_TYPE_GRAY, .bit_depth = 8, .samples = {0, 100, 255}}));
     auto g = load_rgb_image(dir.file("g.png"));
     ASSERT_TRUE(g.ok()) << g.error();
     EXPECT_EQ(g->layout, PixelLayout::Gray8);
     EXPECT_EQ(to_rgb(*g).pixels, (std::vector<uint8_t>{0, 0, 0, 100, 100, 100, 255, 255, 255}));
 
-    test::write_bytes(dir.file("p.png"), test::make_png_spec({.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_PALETTE,
-                                                         .bit_depth = 8, .samples = {1, 0},
-                                                         .palette = {10, 20, 30, 40, 50, 60}}));
+    test::write_bytes(dir.file("p.png"), test::make_png_spec({.width = 2,
+                                                              .height = 1,
+                                                              .color_type = PNG_COLOR_TYPE_PALETTE,
+                                                              .bit_depth = 8,
+                                                              .samples = {1, 0},
+                                                              .palette = {10, 20, 30, 40, 50, 60}}));
     auto p = load_rgb_image(dir.file("p.png"));
     ASSERT_TRUE(p.ok()) << p.error();
     EXPECT_EQ(p->layout, PixelLayout::Rgb8);
     EXPECT_EQ(p->data, (std::vector<uint8_t>{40, 50, 60, 10, 20, 30}));
 
     const RgbImage src = test::photo_like(37, 23);
-    test::write_bytes(dir.file("i.png"), test::make_png_spec({.width = 37, .height = 23, .color_type = PNG_COLOR_TYPE_RGB,
-                                                         .bit_depth = 8, .interlaced = true, .samples = src.pixels}));
+    test::write_bytes(dir.file("i.png"), test::make_png_spec({.width = 37,
+                                                              .height = 23,
+                                                              .color_type = PNG_COLOR_TYPE_RGB,
+                                                              .bit_depth = 8,
+                                                              .interlaced = true,
+                                                              .samples = src.pixels}));
     auto i = load_rgb_image(dir.file("i.png"));
     ASSERT_TRUE(i.ok()) << i.error();
     EXPECT_EQ(i->data, src.pixels);
@@ -195,8 +217,11 @@ TEST(LoadRgbImage, TruncatedAndBombFilesFailWithoutFiller) {
         EXPECT_LT(peak_memory_kib(), kBombPeakKib) << side;
     }
 
-    auto png = test::make_png_spec({.width = 64, .height = 64, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
-                               .samples = std::vector<uint8_t>(64 * 64 * 3, 9)});
+    auto png = test::make_png_spec({.width = 64,
+                                    .height = 64,
+                                    .color_type = PNG_COLOR_TYPE_RGB,
+                                    .bit_depth = 8,
+                                    .samples = std::vector<uint8_t>(64 * 64 * 3, 9)});
     // IHDR width/height sit at bytes 16..23; the CRC is left wrong on purpose only for the cut file.
     std::vector<uint8_t> pcut(png.begin(), png.begin() + png.size() - 30);
     test::write_bytes(dir.file("cut.png"), pcut);
@@ -304,7 +329,10 @@ TEST(ImageLimits, TakesTheLargestRealWorkAndRefusesWhatCannotBeReal) {
 
 TEST(LoadRgbImage, PngBombIsRefusedBeforeAllocating) {
     TempDir dir;
-    auto png = test::make_png_spec({.width = 64, .height = 64, .color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8,
+    auto png = test::make_png_spec({.width = 64,
+                                    .height = 64,
+                                    .color_type = PNG_COLOR_TYPE_RGB,
+                                    .bit_depth = 8,
                                     .samples = std::vector<uint8_t>(64 * 64 * 3, 9)});
     // IHDR's width and height sit at bytes 16..23; libpng checks the IHDR CRC, so fix it too.
     auto claim = [&](uint32_t side) {
@@ -396,7 +424,8 @@ TEST(JpegFrame, ProgressiveCoefficientBufferAsLibjpegSizesIt) {
     const RgbImage src = test::photo_like(33, 17);
     unsigned char* out = nullptr;
     unsigned long n = 0;
-    ASSERT_EQ(tjCompress2(tj, src.pixels.data(), 33, 99, 17, TJPF_RGB, &out, &n, TJSAMP_420, 90, TJFLAG_PROGRESSIVE), 0);
+    ASSERT_EQ(tjCompress2(tj, src.pixels.data(), 33, 99, 17, TJPF_RGB, &out, &n, TJSAMP_420, 90, TJFLAG_PROGRESSIVE),
+              0);
     auto p = detail::jpeg_frame(out, n);
     tjFree(out);
     tjDestroy(tj);

@@ -92,8 +92,8 @@ TEST(ResizeRgbImage, ZeroSidesGiveBlackImages) {
 
 TEST(Resample, ConstantImagesStayConstantForEveryKernelAndScale) {
     const ResampleFilter filters[] = {ResampleFilter::Lanczos3, ResampleFilter::Triangle, ResampleFilter::Box};
-    const uint32_t sizes[][4] = {{97, 61, 13, 7}, {13, 7, 97, 61}, {50, 50, 49, 51}, {1, 1, 9, 4}, {300, 2, 1, 1},
-                                 {64, 64, 64, 20}, {3, 100, 77, 100}};
+    const uint32_t sizes[][4] = {{97, 61, 13, 7}, {13, 7, 97, 61},  {50, 50, 49, 51}, {1, 1, 9, 4},
+                                 {300, 2, 1, 1},  {64, 64, 64, 20}, {3, 100, 77, 100}};
     for (unsigned ch : {3u, 4u})
         for (uint8_t v : {uint8_t{0}, uint8_t{1}, uint8_t{128}, uint8_t{254}, uint8_t{255}})
             for (ResampleFilter f : filters)
@@ -102,8 +102,8 @@ TEST(Resample, ConstantImagesStayConstantForEveryKernelAndScale) {
                     auto out = resample(src.data(), s[0], s[1], ch, s[2], s[3], f);
                     ASSERT_EQ(out.size(), size_t{s[2]} * s[3] * ch);
                     EXPECT_EQ(out, std::vector<uint8_t>(out.size(), v))
-                        << "ch " << ch << " v " << int(v) << " filter " << int(f) << " " << s[0] << "x" << s[1]
-                        << "->" << s[2] << "x" << s[3];
+                        << "ch " << ch << " v " << int(v) << " filter " << int(f) << " " << s[0] << "x" << s[1] << "->"
+                        << s[2] << "x" << s[3];
                 }
 }
 
@@ -115,7 +115,9 @@ TEST(Resample, SamplesLandWhereTheGeometrySaysAndChannelsStayApart) {
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
                 for (unsigned c = 0; c < ch; ++c)
-                    src[(size_t{y} * w + x) * ch + c] = static_cast<uint8_t>(c == 1 ? 255 - x * 255 / (w - 1) : c == 0 ? x * 255 / (w - 1) : 77);
+                    src[(size_t{y} * w + x) * ch + c] = static_cast<uint8_t>(c == 1   ? 255 - x * 255 / (w - 1)
+                                                                             : c == 0 ? x * 255 / (w - 1)
+                                                                                      : 77);
         for (ResampleFilter f : {ResampleFilter::Lanczos3, ResampleFilter::Triangle, ResampleFilter::Box}) {
             auto out = resample(src.data(), w, h, ch, 100, 3, f);
             for (uint32_t x = 10; x < 90; ++x) {
@@ -137,7 +139,8 @@ TEST(Resample, SameSizeIsIdentityAndUpscaleKeepsEdgesSharpWithinReason) {
     const RgbImage up = resample(src, 31, 34, ResampleFilter::Lanczos3);
     const RgbImage back = resample(up, 31, 17, ResampleFilter::Lanczos3);
     int worst = 0;
-    for (size_t i = 0; i < src.pixels.size(); ++i) worst = std::max(worst, std::abs(int(src.pixels[i]) - back.pixels[i]));
+    for (size_t i = 0; i < src.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(src.pixels[i]) - back.pixels[i]));
     EXPECT_LE(worst, 12);
 }
 
@@ -200,7 +203,7 @@ std::vector<uint8_t> reference_resample(const std::vector<uint8_t>& src, uint32_
 TEST(Resample, MatchesTheSeparableReferenceOnBothKernelSets) {
     struct Case {
         uint32_t sw, sh, dw, dh;
-    } cases[] = {{61, 37, 23, 50}, {5, 40, 17, 3}, {1, 9, 4, 9}, {40, 1, 7, 1}, {33, 33, 33, 17},
+    } cases[] = {{61, 37, 23, 50},  {5, 40, 17, 3},    {1, 9, 4, 9}, {40, 1, 7, 1},     {33, 33, 33, 17},
                  {100, 20, 99, 20}, {17, 70, 130, 71}, {2, 2, 1, 1}, {250, 18, 31, 250}};
     uint32_t seed = 5;
     for (unsigned ch : {3u, 4u})
@@ -217,7 +220,7 @@ TEST(Resample, MatchesTheSeparableReferenceOnBothKernelSets) {
                 detail::force_baseline_kernels(false);
                 ASSERT_EQ(fast, base) << "kernel sets differ " << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh;
                 // The same integer arithmetic in one of the two orders: exactly equal.
-                EXPECT_TRUE(fast == want_h || fast == want_v) << "ch " << ch << " filter " << int(f) << " " << c.sw << "x" << c.sh << "->" << c.dw
-                                    << "x" << c.dh;
+                EXPECT_TRUE(fast == want_h || fast == want_v)
+                    << "ch " << ch << " filter " << int(f) << " " << c.sw << "x" << c.sh << "->" << c.dw << "x" << c.dh;
             }
 }

@@ -88,7 +88,8 @@ TEST(ExifReader, NoBlockIsAFailure) {
         {"text.txt", Bytes{'h', 'e', 'l', 'l', 'o'}},
         {"empty.jpg", Bytes{}},
         // An APP1 that says Exif but holds no TIFF header.
-        {"bad.jpg", test::insert_after_soi(test::make_jpeg(8, 8), {test::segment(0xE1, Bytes{'E', 'x', 'i', 'f', 0, 0, 'X', 'X'})})},
+        {"bad.jpg", test::insert_after_soi(test::make_jpeg(8, 8),
+                                           {test::segment(0xE1, Bytes{'E', 'x', 'i', 'f', 0, 0, 'X', 'X'})})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,14 +102,14 @@ TEST(ExifReader, NoBlockIsAFailure) {
 
 TEST(ExifReader, ValueTypesAndBrokenValues) {
     TiffBuilder b;
-    b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, 72, 0);         // zero denominator
-    b.shorts(TiffBuilder::Ifd0, exif_tag::YResolution, {300});            // wrong type for a rational
-    b.byte_values(TiffBuilder::Ifd0, exif_tag::ResolutionUnit, {3});      // BYTE counts as unsigned
-    b.raw(TiffBuilder::Ifd0, 0x0131, 2, 0, {});                           // empty value
-    b.raw(TiffBuilder::Ifd0, 0x0132, 99, 4, {1, 2, 3, 4});                // unknown type: left out
-    b.raw(TiffBuilder::Ifd0, 0x0133, 7, 100000, {0, 0, 0, 0});            // value beyond the block
+    b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, 72, 0);      // zero denominator
+    b.shorts(TiffBuilder::Ifd0, exif_tag::YResolution, {300});        // wrong type for a rational
+    b.byte_values(TiffBuilder::Ifd0, exif_tag::ResolutionUnit, {3});  // BYTE counts as unsigned
+    b.raw(TiffBuilder::Ifd0, 0x0131, 2, 0, {});                       // empty value
+    b.raw(TiffBuilder::Ifd0, 0x0132, 99, 4, {1, 2, 3, 4});            // unknown type: left out
+    b.raw(TiffBuilder::Ifd0, 0x0133, 7, 100000, {0, 0, 0, 0});        // value beyond the block
     b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {0xFFFF});
-    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {1});            // repeated tag: first wins
+    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {1});  // repeated tag: first wins
     const Bytes block = b.build();
     auto e = parse_exif_block(block.data(), block.size());
     ASSERT_TRUE(e) << e.error();

@@ -146,9 +146,9 @@ TEST_F(HeicEnv, DeepHeicWithAlphaDecodesToSixteenBits) {
     ASSERT_TRUE(out) << out.error();
     EXPECT_EQ(out->layout, PixelLayout::Rgba16);
     const uint16_t* px = reinterpret_cast<const uint16_t*>(out->data.data());
-    EXPECT_GT(px[0], 60000);                // red at the top of the range, not at 1023
-    EXPECT_EQ(px[3], 65535);                // opaque
-    EXPECT_EQ(px[(w - 1) * 4 + 3], 0);      // transparent
+    EXPECT_GT(px[0], 60000);            // red at the top of the range, not at 1023
+    EXPECT_EQ(px[3], 65535);            // opaque
+    EXPECT_EQ(px[(w - 1) * 4 + 3], 0);  // transparent
 }
 
 TEST_F(HeicEnv, ExifBlockStartsAtTheTiffHeader) {

@@ -28,8 +28,8 @@ TempDir::~TempDir() {
 }
 
 size_t TempDir::entries() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path),
-                                             std::filesystem::directory_iterator{}));
+    return static_cast<size_t>(
+        std::distance(std::filesystem::directory_iterator(path), std::filesystem::directory_iterator{}));
 }
 
 void write_bytes(const std::string& path, const Bytes& bytes) {
@@ -75,10 +75,16 @@ Bytes compress(const uint8_t* px, uint32_t w, uint32_t h, int pf, int subsamp, i
 }
 
 void put_be32(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v >> 24)); b.push_back(uint8_t(v >> 16)); b.push_back(uint8_t(v >> 8)); b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 24));
+    b.push_back(uint8_t(v >> 16));
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
 }
 void put_le32(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); b.push_back(uint8_t(v >> 16)); b.push_back(uint8_t(v >> 24));
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v >> 16));
+    b.push_back(uint8_t(v >> 24));
 }
 
 }  // namespace
@@ -130,7 +136,9 @@ Bytes exif_payload(const Bytes& tiff_block) {
 
 // ---- TIFF structure ----
 
-Bytes TiffBuilder::u16(uint16_t v) const { return be_ ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)}; }
+Bytes TiffBuilder::u16(uint16_t v) const {
+    return be_ ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)};
+}
 Bytes TiffBuilder::u32(uint32_t v) const {
     return be_ ? Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}
                : Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -141,15 +149,23 @@ void TiffBuilder::raw(Dir d, uint16_t tag, uint16_t type, uint32_t count, Bytes 
 }
 void TiffBuilder::shorts(Dir d, uint16_t tag, std::initializer_list<uint16_t> v) {
     Bytes b;
-    for (uint16_t x : v) { Bytes e = u16(x); b.insert(b.end(), e.begin(), e.end()); }
+    for (uint16_t x : v) {
+        Bytes e = u16(x);
+        b.insert(b.end(), e.begin(), e.end());
+    }
     raw(d, tag, 3, uint32_t(v.size()), b);
 }
 void TiffBuilder::longs(Dir d, uint16_t tag, std::initializer_list<uint32_t> v) {
     Bytes b;
-    for (uint32_t x : v) { Bytes e = u32(x); b.insert(b.end(), e.begin(), e.end()); }
+    for (uint32_t x : v) {
+        Bytes e = u32(x);
+        b.insert(b.end(), e.begin(), e.end());
+    }
     raw(d, tag, 4, uint32_t(v.size()), b);
 }
-void TiffBuilder::byte_values(Dir d, uint16_t tag, std::initializer_list<uint8_t> v) { raw(d, tag, 1, uint32_t(v.size()), Bytes(v)); }
+void TiffBuilder::byte_values(Dir d, uint16_t tag, std::initializer_list<uint8_t> v) {
+    raw(d, tag, 1, uint32_t(v.size()), Bytes(v));
+}
 void TiffBuilder::rational(Dir d, uint16_t tag, uint32_t num, uint32_t den) {
     Bytes b = u32(num), e = u32(den);
     b.insert(b.end(), e.begin(), e.end());
@@ -273,7 +289,8 @@ Bytes make_webp(uint32_t w, uint32_t h, const Bytes& exif) {
     body.push_back(exif.empty() ? 0 : 0x08);
     body.insert(body.end(), {0, 0, 0});
     const uint32_t cw = w - 1, ch = h - 1;
-    body.insert(body.end(), {uint8_t(cw), uint8_t(cw >> 8), uint8_t(cw >> 16), uint8_t(ch), uint8_t(ch >> 8), uint8_t(ch >> 16)});
+    body.insert(body.end(),
+                {uint8_t(cw), uint8_t(cw >> 8), uint8_t(cw >> 16), uint8_t(ch), uint8_t(ch >> 8), uint8_t(ch >> 16)});
     body.insert(body.end(), image_chunk.begin(), image_chunk.end());
     if (!exif.empty()) {
         body.insert(body.end(), {'E', 'X', 'I', 'F'});

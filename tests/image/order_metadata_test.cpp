@@ -105,7 +105,12 @@ TEST(ExifTextField, Cleaning) {
         {"prefix only is not dropped", prefixed("ASCII\0\0\0"sv, ""), "ASCII"},
         {"empty after cleaning", prefixed("\0\0\0\0\0\0\0\0"sv, " \0 "sv), std::nullopt},
         {"short ascii kept whole", prefixed("ASCII"sv, "abc"), "ASCIIabc"},
-        {"invalid utf-8 replaced", prefixed("ASCII\0\0\0"sv, "a\xff" "b"), "a\xEF\xBF\xBD" "b"},
+        {"invalid utf-8 replaced",
+         prefixed("ASCII\0\0\0"sv,
+                  "a\xff"
+                  "b"),
+         "a\xEF\xBF\xBD"
+         "b"},
         {"white space and nul", prefixed("ASCII\0\0\0"sv, " \0 \"q\" \0"sv), "q"},
     };
     for (const Case& c : cases) {
@@ -117,7 +122,8 @@ TEST(ExifTextField, Cleaning) {
     }
     // ASCII: NUL-separated pieces are joined, invalid pieces left out, quotes trimmed.
     TiffBuilder b;
-    b.raw(TiffBuilder::Ifd0, exif_tag::ImageDescription, 2, 12, Bytes{' ', '"', 'a', 0, 0xFF, 0, 'b', '"', ' ', 0, 0, 0});
+    b.raw(TiffBuilder::Ifd0, exif_tag::ImageDescription, 2, 12,
+          Bytes{' ', '"', 'a', 0, 0xFF, 0, 'b', '"', ' ', 0, 0, 0});
     b.shorts(TiffBuilder::Ifd0, exif_tag::XResolution, {1});
     const Bytes block = b.build();
     auto e = parse_exif_block(block.data(), block.size());
@@ -134,7 +140,8 @@ TEST(ReadOrderMetadata, SourcesInOrder) {
     const Bytes jpeg = test::make_jpeg(16, 16);
     const Bytes comment = test::segment(0xFE, Bytes(order.begin(), order.end()));
     const Bytes unrelated = test::segment(0xFE, Bytes{'h', 'i'});
-    const Bytes exif_uc = test::segment(0xE1, test::exif_payload(exif_with_texts(prefixed(std::string_view("ASCII\0\0\0", 8), other), order)));
+    const Bytes exif_uc = test::segment(
+        0xE1, test::exif_payload(exif_with_texts(prefixed(std::string_view("ASCII\0\0\0", 8), other), order)));
     const Bytes exif_desc = test::segment(0xE1, test::exif_payload(exif_with_texts(std::nullopt, other)));
     const Bytes bad_utf8 = test::segment(0xFE, Bytes{'o', 0xC3});
 
@@ -146,12 +153,15 @@ TEST(ReadOrderMetadata, SourcesInOrder) {
         {"comment", test::insert_after_soi(jpeg, {comment}), om("123", "2", "X", 500, 300)},
         {"comment wins over exif", test::insert_after_soi(jpeg, {exif_uc, comment}), om("123", "2", "X", 500, 300)},
         {"only the first comment counts", test::insert_after_soi(jpeg, {unrelated, comment}), std::nullopt},
-        {"first comment unrelated, exif still tried", test::insert_after_soi(jpeg, {unrelated, comment, exif_desc}), om("9", "9", "Y", 10, 10)},
+        {"first comment unrelated, exif still tried", test::insert_after_soi(jpeg, {unrelated, comment, exif_desc}),
+         om("9", "9", "Y", 10, 10)},
         {"user comment before description", test::insert_after_soi(jpeg, {exif_uc}), om("9", "9", "Y", 10, 10)},
         {"description", test::insert_after_soi(jpeg, {exif_desc}), om("9", "9", "Y", 10, 10)},
         {"non-utf-8 comment", test::insert_after_soi(jpeg, {bad_utf8}), std::nullopt},
-        {"fill bytes are skipped in pairs", test::insert_after_soi(jpeg, {Bytes{0xFF, 0xFF}, comment}), om("123", "2", "X", 500, 300)},
-        {"png description", test::make_png(4, 4, false, exif_with_texts(std::nullopt, order)), om("123", "2", "X", 500, 300)},
+        {"fill bytes are skipped in pairs", test::insert_after_soi(jpeg, {Bytes{0xFF, 0xFF}, comment}),
+         om("123", "2", "X", 500, 300)},
+        {"png description", test::make_png(4, 4, false, exif_with_texts(std::nullopt, order)),
+         om("123", "2", "X", 500, 300)},
         {"nothing", jpeg, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -61,8 +61,10 @@ inline image::RgbImage photo_like(uint32_t w, uint32_t h, uint32_t seed = 1) {
         for (uint32_t x = 0; x < w; ++x) {
             uint8_t* p = img.at(x, y);
             int grain = static_cast<int>(rng() % 9) - 4;
-            p[0] = static_cast<uint8_t>(std::clamp<int>(static_cast<int>(x * 255 / std::max(1u, w - 1)) + grain, 0, 255));
-            p[1] = static_cast<uint8_t>(std::clamp<int>(static_cast<int>(y * 255 / std::max(1u, h - 1)) + grain, 0, 255));
+            p[0] =
+                static_cast<uint8_t>(std::clamp<int>(static_cast<int>(x * 255 / std::max(1u, w - 1)) + grain, 0, 255));
+            p[1] =
+                static_cast<uint8_t>(std::clamp<int>(static_cast<int>(y * 255 / std::max(1u, h - 1)) + grain, 0, 255));
             p[2] = static_cast<uint8_t>(std::clamp<int>(static_cast<int>(((x + y) * 7) & 255) + grain, 0, 255));
         }
     return img;
@@ -109,8 +111,7 @@ inline ReadBack read_with_libtiff(const std::string& path) {
     if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &icc_len, &icc))
         r.icc.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + icc_len);
     uint64_t* counts = nullptr;
-    if (TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts))
-        r.byte_counts.assign(counts, counts + TIFFNumberOfStrips(t));
+    if (TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts)) r.byte_counts.assign(counts, counts + TIFFNumberOfStrips(t));
     r.image = image::RgbImage(w, h);
     bool rows_ok = true;
     for (uint32_t y = 0; y < h && rows_ok; ++y) rows_ok = TIFFReadScanline(t, r.image.row(y), y, 0) == 1;

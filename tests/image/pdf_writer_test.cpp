@@ -46,8 +46,7 @@ bool switch_c_locale_to_german(const TempDir& dir) {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
     if (!have_tool("localedef")) return false;
     std::string target = dir.file("de_DE.UTF-8");
-    if (run_command("localedef -i de_DE -f UTF-8 " + target).status != 0 &&
-        !std::filesystem::exists(target))
+    if (run_command("localedef -i de_DE -f UTF-8 " + target).status != 0 && !std::filesystem::exists(target))
         return false;
     ::setenv("LOCPATH", dir.path.c_str(), 1);
     bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;

@@ -38,8 +38,7 @@ std::vector<uint8_t> make_png_spec(const PngSpec& s) {
         for (size_t i = 0; i < pal.size(); ++i) pal[i] = {s.palette[3 * i], s.palette[3 * i + 1], s.palette[3 * i + 2]};
         png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
     }
-    if (!s.icc.empty())
-        png_set_iCCP(png, info, "test", 0, s.icc.data(), static_cast<png_uint_32>(s.icc.size()));
+    if (!s.icc.empty()) png_set_iCCP(png, info, "test", 0, s.icc.data(), static_cast<png_uint_32>(s.icc.size()));
     png_write_info(png, info);
     if (s.bit_depth == 16) png_set_swap(png);
     int ch = s.color_type == 0 || s.color_type == 3 ? 1 : s.color_type == 4 ? 2 : s.color_type == 2 ? 3 : 4;
@@ -64,7 +63,9 @@ std::vector<uint8_t> make_tiff(uint32_t w, uint32_t h, uint16_t spp, uint16_t bp
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-                 photometric ? photometric : spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+                 photometric ? photometric
+                 : spp >= 3  ? PHOTOMETRIC_RGB
+                             : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     if (spp == 2 || spp == 4) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;

@@ -17,8 +17,8 @@ struct PngSpec {
     bool interlaced = false;
     // Samples in native order (16-bit as native uint16_t bytes), or palette indices.
     std::vector<uint8_t> samples{};
-    std::vector<uint8_t> palette{};// RGB triplets for palette images
-    std::vector<uint8_t> icc{};// embedded as iCCP when not empty
+    std::vector<uint8_t> palette{};  // RGB triplets for palette images
+    std::vector<uint8_t> icc{};      // embedded as iCCP when not empty
 };
 std::vector<uint8_t> make_png_spec(const PngSpec& spec);
 

@@ -171,11 +171,11 @@ TEST(TiffWriter, DirectoryHoldsExactlyTheSpecifiedTags) {
         }
         const uint32_t rps = vrl::image::tiff_rows_per_strip(c.w);
         const uint32_t strips = (c.h + rps - 1) / rps;
-        std::vector<std::string> want = {
-            "256 LONG 1", "257 LONG 1", "258 SHORT 3", "259 SHORT 1", "262 SHORT 1",
-            fmt::format("273 LONG {}", strips), "277 SHORT 1", "278 LONG 1",
-            fmt::format("279 LONG {}", strips), "282 RATIONAL 1", "283 RATIONAL 1", "296 SHORT 1",
-            "317 SHORT 1", "339 SHORT 3"};
+        std::vector<std::string> want = {"256 LONG 1",     "257 LONG 1",     "258 SHORT 3",
+                                         "259 SHORT 1",    "262 SHORT 1",    fmt::format("273 LONG {}", strips),
+                                         "277 SHORT 1",    "278 LONG 1",     fmt::format("279 LONG {}", strips),
+                                         "282 RATIONAL 1", "283 RATIONAL 1", "296 SHORT 1",
+                                         "317 SHORT 1",    "339 SHORT 3"};
         if (c.icc) want.push_back(fmt::format("34675 BYTE {}", profile.size()));
         EXPECT_EQ(seen, want) << d.out;
         EXPECT_EQ(values[256], std::to_string(c.w));

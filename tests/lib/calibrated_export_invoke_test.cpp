@@ -82,8 +82,9 @@ TEST_F(CalibratedExport, TheActiveProfileScalesTheNextExport) {
     ASSERT_TRUE(write_file_atomic(image_, *image::encode_jpeg(src, 90)).ok());
     EXPECT_EQ(export_size(""), (std::pair<uint64_t, uint64_t>{669, 472}));
 
-    json::Value saved = invoke("save_calibration_profile",
-                               R"({"profile": {"id": "", "name": "Leinwand", "factorLength": 1.1, "factorWidth": 0.9}})");
+    json::Value saved =
+        invoke("save_calibration_profile",
+               R"({"profile": {"id": "", "name": "Leinwand", "factorLength": 1.1, "factorWidth": 0.9}})");
     std::string id = saved.find("id")->as_string();
     json::Value settings = invoke("load_settings", "{}");
     settings.set("activeCalibrationProfileId", json::Value(id));

@@ -103,7 +103,8 @@ ChildRun run_child(const std::vector<std::string>& argv, const ChildOptions& opt
     const auto deadline = start + std::chrono::duration<double>(options.timeout_seconds);
     char buf[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             r.timed_out = true;
             ::kill(pid, SIGKILL);

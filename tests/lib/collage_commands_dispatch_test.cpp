@@ -34,9 +34,12 @@ TEST_F(CollageCommands, ArgumentsAreReadInOrderBeforeAnyWork) {
         const char* args;
         const char* want;
     } cases[] = {
-        {"export_collage", "{}", "invalid args `collageConfig` for command `export_collage`: command export_collage missing required key collageConfig"},
-        {"prepare_collage_preview", R"({"collageConfig":{"items":[]}})", "invalid args `canvasConfig` for command `prepare_collage_preview`: command prepare_collage_preview missing required key canvasConfig"},
-        {"export_calibration_pattern", R"({"widthMm":1.5})", "invalid args `widthMm` for command `export_calibration_pattern`: "},
+        {"export_collage", "{}",
+         "invalid args `collageConfig` for command `export_collage`: command export_collage missing required key collageConfig"},
+        {"prepare_collage_preview", R"({"collageConfig":{"items":[]}})",
+         "invalid args `canvasConfig` for command `prepare_collage_preview`: command prepare_collage_preview missing required key canvasConfig"},
+        {"export_calibration_pattern", R"({"widthMm":1.5})",
+         "invalid args `widthMm` for command `export_calibration_pattern`: "},
     };
     for (const auto& c : cases) {
         auto a = call(c.name, c.args);
@@ -47,21 +50,24 @@ TEST_F(CollageCommands, ArgumentsAreReadInOrderBeforeAnyWork) {
 
 TEST_F(CollageCommands, PatternAndPreviewAnswerThroughTheTable) {
     std::string out = file("p.jpg");
-    auto pattern = call("export_calibration_pattern",
-                        R"({"widthMm":300,"heightMm":300,"variant":"realistic","lang":"en-US","unit":null,"outputPath":")" +
-                            out + "\"}");
+    auto pattern =
+        call("export_calibration_pattern",
+             R"({"widthMm":300,"heightMm":300,"variant":"realistic","lang":"en-US","unit":null,"outputPath":")" + out +
+                 "\"}");
     EXPECT_TRUE(pattern.ok) << pattern.body;
     EXPECT_EQ(pattern.body, "null");
     EXPECT_TRUE(std::filesystem::exists(out));
 
-    auto preview = call("prepare_collage_preview",
-                        R"({"collageConfig":{"items":[],"backgroundColor":"#ff0000"},"canvasConfig":{"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300}})");
+    auto preview = call(
+        "prepare_collage_preview",
+        R"({"collageConfig":{"items":[],"backgroundColor":"#ff0000"},"canvasConfig":{"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300}})");
     ASSERT_TRUE(preview.ok) << preview.body;
     EXPECT_NE(preview.body.find("\"frameDepthPx\":33,\"backMarginPx\":33"), std::string::npos) << preview.body;
 
-    auto exported = call("export_collage",
-                         R"({"collageConfig":{"items":[]},"canvasConfig":{"widthMm":100,"heightMm":80,"frameDepthMm":20,"overlapMm":3,"backMarginMm":10,"wrapMethod":{"type":"stretch"},"outputDpi":100},"exportConfig":{"format":"jpeg","jpegQuality":90,"includeMarkers":true},"markerConfig":{"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"staplesSpacingMm":50,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2},"outputPath":")" +
-                             file("c.jpg") + "\"}");
+    auto exported = call(
+        "export_collage",
+        R"({"collageConfig":{"items":[]},"canvasConfig":{"widthMm":100,"heightMm":80,"frameDepthMm":20,"overlapMm":3,"backMarginMm":10,"wrapMethod":{"type":"stretch"},"outputDpi":100},"exportConfig":{"format":"jpeg","jpegQuality":90,"includeMarkers":true},"markerConfig":{"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"staplesSpacingMm":50,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2},"outputPath":")" +
+            file("c.jpg") + "\"}");
     ASSERT_TRUE(exported.ok) << exported.body;
     EXPECT_NE(exported.body.find("\"format\":\"jpeg\""), std::string::npos) << exported.body;
 }

@@ -58,8 +58,9 @@ TEST(DispatchArgs, InvalidArgumentsAreAnsweredWithTheKeyCommandAndReason) {
         {quality_args("\"10\"", "10", canvas), prefix + "invalid type: string \"10\", expected u32"},
         {quality_args("10", "10", ""),
          "invalid args `config` for command `check_quality`: command check_quality missing required key config"},
-        {quality_args("10", "10", "null"), "invalid args `config` for command `check_quality`: invalid type: null, "
-                                           "expected struct CanvasConfig"},
+        {quality_args("10", "10", "null"),
+         "invalid args `config` for command `check_quality`: invalid type: null, "
+         "expected struct CanvasConfig"},
         {R"({"imageWidth":10,"imageHeight":10,"config":{"widthMm":600}})",
          "invalid args `config` for command `check_quality`: missing field `heightMm`"},
         {"[1,2,3]", prefix + "command check_quality expected a value for key imageWidth but the IPC call used a "
@@ -125,26 +126,32 @@ TEST(DispatchArgs, OptionalArgumentNullReadsAsAbsent) {
 }
 
 TEST(DispatchArgs, CalculatePanelArrangementAnswersTheArrangementOrTheRectangleError) {
-    const std::string set = R"({"panels":[{"index":0,"widthMm":400,"heightMm":400},{"index":1,"widthMm":400,"heightMm":400},{"index":2,"widthMm":400,"heightMm":400}],"layout":{"type":"horizontal"},"gapMm":0})";
+    const std::string set =
+        R"({"panels":[{"index":0,"widthMm":400,"heightMm":400},{"index":1,"widthMm":400,"heightMm":400},{"index":2,"widthMm":400,"heightMm":400}],"layout":{"type":"horizontal"},"gapMm":0})";
     Answer a = call("calculate_panel_arrangement",
-                    R"({"multiPanelConfig":)" + set + R"(,"imageWidth":6000,"imageHeight":2500,"frameDepthMm":25,"isImageWrap":false})");
+                    R"({"multiPanelConfig":)" + set +
+                        R"(,"imageWidth":6000,"imageHeight":2500,"frameDepthMm":25,"isImageWrap":false})");
     ASSERT_TRUE(a.ok) << a.body;
-    EXPECT_EQ(a.body,
-              R"({"rects":[{"index":0,"x":0.0,"y":250.0,"width":2000.0,"height":2000.0},{"index":1,"x":2000.0,"y":250.0,"width":2000.0,"height":2000.0},{"index":2,"x":4000.0,"y":250.0,"width":2000.0,"height":2000.0}],"groupX":0.0,"groupY":250.0,"groupWidth":6000.0,"groupHeight":2000.0})");
-    Answer tiny = call("calculate_panel_arrangement",
-                       R"({"multiPanelConfig":)" + set + R"(,"imageWidth":2,"imageHeight":1,"frameDepthMm":0,"isImageWrap":false})");
+    EXPECT_EQ(
+        a.body,
+        R"({"rects":[{"index":0,"x":0.0,"y":250.0,"width":2000.0,"height":2000.0},{"index":1,"x":2000.0,"y":250.0,"width":2000.0,"height":2000.0},{"index":2,"x":4000.0,"y":250.0,"width":2000.0,"height":2000.0}],"groupX":0.0,"groupY":250.0,"groupWidth":6000.0,"groupHeight":2000.0})");
+    Answer tiny = call(
+        "calculate_panel_arrangement",
+        R"({"multiPanelConfig":)" + set + R"(,"imageWidth":2,"imageHeight":1,"frameDepthMm":0,"isImageWrap":false})");
     EXPECT_FALSE(tiny.ok);
     EXPECT_EQ(tiny.body, "Panel 0 has zero dimensions");
 }
 
 TEST(DispatchArgs, IntakeCommandsReachTheirBodies) {
-    for (const char* name : {"load_image", "generate_thumbnail", "generate_filmstrip_thumbnail", "generate_source_preview"}) {
+    for (const char* name :
+         {"load_image", "generate_thumbnail", "generate_filmstrip_thumbnail", "generate_source_preview"}) {
         Answer a = call(name, R"({"path":"/nonexistent/vrl-missing.jpg"})");
         EXPECT_FALSE(a.ok) << name;
         const char* want = std::string_view(name) == "load_image" ? "File not found: " : "Failed to read image: ";
         EXPECT_EQ(a.body.rfind(want, 0), 0u) << name << ": " << a.body;
         Answer missing = call(name, "{}");
-        EXPECT_EQ(missing.body,
-                  fmt::format("invalid args `path` for command `{}`: command {} missing required key path", name, name));
+        EXPECT_EQ(
+            missing.body,
+            fmt::format("invalid args `path` for command `{}`: command {} missing required key path", name, name));
     }
 }

@@ -178,7 +178,8 @@ TEST(Menu, EnglishOnlyForExactlyEn) {
         "  about About Vorlumen\n";
     EXPECT_EQ(outline(build_localized_menu("en")), expected);
 
-    for (const char* other : {"EN", "de", "", "fr", "en "}) EXPECT_EQ(outline(build_localized_menu(other)), outline(build_app_menu())) << other;
+    for (const char* other : {"EN", "de", "", "fr", "en "})
+        EXPECT_EQ(outline(build_localized_menu(other)), outline(build_app_menu())) << other;
 }
 
 TEST(Menu, QuitItemIsStandardInBothLanguages) {

@@ -63,9 +63,11 @@ TEST_F(NulNames, APathWithANulNamesNoFile) {
 
     // An output name with a NUL is written nowhere, not under the name before the NUL.
     const std::string out = root_ + "/out.tif";
-    auto exported = call("export_canvas",
-                         fmt::format(R"({{"imagePath":{},"outputPath":{},"config":{{"widthMm":100,"heightMm":80,"frameDepthMm":20,"overlapMm":3,"backMarginMm":10,"wrapMethod":{{"type":"mirror"}},"outputDpi":100}},"exportConfig":{{"format":"tiff","jpegQuality":90,"includeMarkers":false}},"markerConfig":{{"showCutLines":false,"showFoldLines":false,"showStapleMarks":false,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2}}}})",
-                                     vrl::json::quote(png), vrl::json::quote(out + kNul + "x")));
+    auto exported = call(
+        "export_canvas",
+        fmt::format(
+            R"({{"imagePath":{},"outputPath":{},"config":{{"widthMm":100,"heightMm":80,"frameDepthMm":20,"overlapMm":3,"backMarginMm":10,"wrapMethod":{{"type":"mirror"}},"outputDpi":100}},"exportConfig":{{"format":"tiff","jpegQuality":90,"includeMarkers":false}},"markerConfig":{{"showCutLines":false,"showFoldLines":false,"showStapleMarks":false,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2}}}})",
+            vrl::json::quote(png), vrl::json::quote(out + kNul + "x")));
     EXPECT_FALSE(exported.ok);
     EXPECT_EQ(exported.body, "Failed to write file: Failed to create TIFF: No such file or directory");
     EXPECT_FALSE(fs::exists(out));

@@ -43,7 +43,8 @@ struct Recorder {
 }  // namespace
 
 TEST(OpenFiles, SupportedExtensions) {
-    for (const char* e : {"jpg", "png", "tif", "jpeg", "tiff", "webp", "heic", "heif"}) EXPECT_TRUE(is_supported_extension(e)) << e;
+    for (const char* e : {"jpg", "png", "tif", "jpeg", "tiff", "webp", "heic", "heif"})
+        EXPECT_TRUE(is_supported_extension(e)) << e;
     for (const char* e : {"jpe", "jfif", "", "JPG", "gif", "bmp", "jpg "}) EXPECT_FALSE(is_supported_extension(e)) << e;
 }
 
@@ -57,7 +58,8 @@ TEST(OpenFiles, KeepsOnlyExistingImageFilesInOrderWithTheirLettersAsTyped) {
     d.touch("photo.");
     d.touch("d.jpe");
     d.touch("e.Png");
-    const std::vector<std::string> args{"a.JPG", "b.txt", "folder.jpg", "missing.png", "c.HEIF", ".jpg", "photo.", "d.jpe", "e.Png"};
+    const std::vector<std::string> args{"a.JPG", "b.txt",  "folder.jpg", "missing.png", "c.HEIF",
+                                        ".jpg",  "photo.", "d.jpe",      "e.Png"};
     const auto got = accept_open_file_args(args, d.path.string());
     EXPECT_EQ(got, (std::vector<std::string>{(d.path / "a.JPG").string(), (d.path / "c.HEIF").string(),
                                              (d.path / "e.Png").string()}));
@@ -74,7 +76,8 @@ TEST(OpenFiles, AbsoluteArgumentsUnchangedRelativeOnesJoinedOntoTheGivenFolder) 
     fs::path old = fs::current_path();
     fs::current_path(other.path);
     EXPECT_EQ(accept_open_file_arg("y.tiff", ""), "y.tiff");
-    EXPECT_EQ(collect_open_file_args({"y.tiff", "nope.jpg"}), (std::vector<std::string>{(other.path / "y.tiff").string()}));
+    EXPECT_EQ(collect_open_file_args({"y.tiff", "nope.jpg"}),
+              (std::vector<std::string>{(other.path / "y.tiff").string()}));
     fs::current_path(old);
 }
 

@@ -43,5 +43,6 @@ TEST(PageFiles, MimeTypes) {
     EXPECT_EQ(mime_type_for("/fonts/r.woff2"), "font/woff2");
     EXPECT_EQ(mime_type_for("/noext"), "application/octet-stream");
     EXPECT_EQ(mime_type_for("/dir.v2/noext"), "application/octet-stream");
-    EXPECT_EQ(kContentSecurityPolicy, "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'");
+    EXPECT_EQ(kContentSecurityPolicy,
+              "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'");
 }

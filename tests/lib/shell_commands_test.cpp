@@ -35,7 +35,8 @@ TEST(ShellCommands, SyncMenuCheckPassesIdAndStateToTheShell) {
     // A missing or mistyped argument is answered and changes nothing.
     a = call_now(ctx, "sync_menu_check", R"({"checked":true})");
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.body, "invalid args `id` for command `sync_menu_check`: command sync_menu_check missing required key id");
+    EXPECT_EQ(a.body,
+              "invalid args `id` for command `sync_menu_check`: command sync_menu_check missing required key id");
     a = call_now(ctx, "sync_menu_check", R"({"id":"toggle_grid","checked":"yes"})");
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.body.rfind("invalid args `checked` for command `sync_menu_check`: ", 0), 0u) << a.body;

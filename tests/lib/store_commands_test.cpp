@@ -77,8 +77,9 @@ TEST_F(StoreCommands, SettingsCommands) {
     EXPECT_EQ(a.body, "invalid args `settings` for command `save_settings`: missing field `feather`");
     EXPECT_FALSE(exists(file));
     a = call("save_settings", "{}");
-    EXPECT_EQ(a.body, "invalid args `settings` for command `save_settings`: command save_settings missing "
-                      "required key settings");
+    EXPECT_EQ(a.body,
+              "invalid args `settings` for command `save_settings`: command save_settings missing "
+              "required key settings");
 
     std::string with_feather = std::string(kSettingsNoFeather);
     with_feather.insert(with_feather.rfind('}'), R"(, "feather": 2, "recentFiles": ["/a.jpg"])");
@@ -194,7 +195,8 @@ TEST_F(StoreCommands, CalibrationCommands) {
                           R"("defaultOrientation":null,"notes":"","createdAt":"2024-05-06"})");
     EXPECT_EQ(call("list_calibration_profiles").body, "[" + a.body + "]");
 
-    a = call("save_calibration_profile", R"({"profile": {"id": "z", "name": "Z", "factorLength": 0, "factorWidth": 1}})");
+    a = call("save_calibration_profile",
+             R"({"profile": {"id": "z", "name": "Z", "factorLength": 0, "factorWidth": 1}})");
     EXPECT_EQ(a.body, "Calibration factors must be positive numbers");
     a = call("save_calibration_profile", R"({"profile": {"id": "z", "name": "Z", "factorLength": 1}})");
     EXPECT_EQ(a.body, "invalid args `profile` for command `save_calibration_profile`: missing field `factorWidth`");

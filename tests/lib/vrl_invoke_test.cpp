@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string tool_path() {
-    return (fs::read_symlink("/proc/self/exe").parent_path() / "vrl-invoke").string();
-}
+std::string tool_path() { return (fs::read_symlink("/proc/self/exe").parent_path() / "vrl-invoke").string(); }
 
 struct ToolRun {
     int status = -1;
@@ -62,12 +60,12 @@ TEST(VrlInvoke, ExportsAPhotographEndToEnd) {
     ToolRun r = invoke({"export_canvas", args});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 7u);
-    const char* labels[] = {"Bild laden…", "Skalieren & Wrap…", "Marker & Beschriftung…", "Datei schreiben…",
-                            "Abgeschlossen", "Abgeschlossen"};
+    const char* labels[] = {"Bild laden…",      "Skalieren & Wrap…", "Marker & Beschriftung…",
+                            "Datei schreiben…", "Abgeschlossen",     "Abgeschlossen"};
     const int steps[] = {1, 2, 3, 4, 5, 5};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(r.lines[i], fmt::format(R"(event export-progress {{"step":{},"totalSteps":5,"label":"{}"}})", steps[i],
-                                          labels[i]));
+        EXPECT_EQ(r.lines[i], fmt::format(R"(event export-progress {{"step":{},"totalSteps":5,"label":"{}"}})",
+                                          steps[i], labels[i]));
     ASSERT_EQ(r.lines[6].rfind("ok ", 0), 0u) << r.lines[6];
     auto reply = vrl::json::parse(r.lines[6].substr(3));
     ASSERT_TRUE(reply.ok());

@@ -16,11 +16,12 @@ json::Value args(std::string_view text) {
 }  // namespace
 
 TEST(Args, RequiredAndOptionalKeys) {
-    json::Value a = args(R"({"outputPath":"/o.tif","feather":5,"crop":null,"dpi":300,"scale":2,"on":true,"list":["a","b"]})");
+    json::Value a =
+        args(R"({"outputPath":"/o.tif","feather":5,"crop":null,"dpi":300,"scale":2,"on":true,"list":["a","b"]})");
     EXPECT_EQ(*arg_text(&a, "export_canvas", "outputPath"), "/o.tif");
     EXPECT_EQ(*arg_feather(&a, "export_canvas"), 5u);
-    EXPECT_EQ(*arg_crop(&a, "export_canvas"), std::nullopt);           // null
-    EXPECT_EQ(*arg_orientation(&a, "export_canvas"), std::nullopt);    // absent
+    EXPECT_EQ(*arg_crop(&a, "export_canvas"), std::nullopt);         // null
+    EXPECT_EQ(*arg_orientation(&a, "export_canvas"), std::nullopt);  // absent
     EXPECT_EQ(*arg_required<uint32_t>(&a, "c", "dpi"), 300u);
     EXPECT_EQ(*arg_required<double>(&a, "c", "scale"), 2.0);
     EXPECT_EQ(*arg_required<bool>(&a, "c", "on"), true);
@@ -47,13 +48,18 @@ TEST(Args, FailureTextsNameKeyAndCommand) {
          "invalid args `markerConfig` for command `export_canvas`: command export_canvas missing required key markerConfig"},
         {status(arg_feather(&a, "prepare_canvas")),
          "invalid args `feather` for command `prepare_canvas`: invalid type: floating point `2.5`, expected u32"},
-        {status(arg_required<uint32_t>(&a, "c", "count")), "invalid args `count` for command `c`: invalid value: integer `-3`, expected u32"},
+        {status(arg_required<uint32_t>(&a, "c", "count")),
+         "invalid args `count` for command `c`: invalid value: integer `-3`, expected u32"},
         {status(arg_required<uint32_t>(&a, "c", "big")),
          "invalid args `big` for command `c`: invalid value: integer `4294967296`, expected u32"},
-        {status(arg_required<uint32_t>(&a, "c", "e")), "invalid args `e` for command `c`: invalid type: floating point `1000.0`, expected u32"},
-        {status(arg_text(&a, "save_preset", "name")), "invalid args `name` for command `save_preset`: invalid type: integer `5`, expected a string"},
-        {status(arg_required<bool>(&a, "c", "on")), "invalid args `on` for command `c`: invalid type: string \"yes\", expected a boolean"},
-        {status(arg_crop(&a, "export_canvas")), "invalid args `crop` for command `export_canvas`: invalid value: integer `-1`, expected u32"},
+        {status(arg_required<uint32_t>(&a, "c", "e")),
+         "invalid args `e` for command `c`: invalid type: floating point `1000.0`, expected u32"},
+        {status(arg_text(&a, "save_preset", "name")),
+         "invalid args `name` for command `save_preset`: invalid type: integer `5`, expected a string"},
+        {status(arg_required<bool>(&a, "c", "on")),
+         "invalid args `on` for command `c`: invalid type: string \"yes\", expected a boolean"},
+        {status(arg_crop(&a, "export_canvas")),
+         "invalid args `crop` for command `export_canvas`: invalid value: integer `-1`, expected u32"},
         {status(arg_orientation(&a, "export_canvas")),
          "invalid args `orientation` for command `export_canvas`: unknown variant `Crosswise`, expected `lengthwise` or `crosswise`"},
     };

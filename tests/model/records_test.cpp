@@ -85,9 +85,10 @@ TEST(Canvas, WholeNumbersReadAsLengthsAndDefaultsAreWrittenCompact) {
     EXPECT_EQ(to_compact(CanvasConfig{}),
               R"({"widthMm":600.0,"heightMm":400.0,"frameDepthMm":25.0,"overlapMm":3.0,"backMarginMm":25.0,)"
               R"("wrapMethod":{"type":"mirror"},"outputDpi":300})");
-    EXPECT_EQ(to_pretty(CanvasConfig{}),
-              "{\n  \"widthMm\": 600.0,\n  \"heightMm\": 400.0,\n  \"frameDepthMm\": 25.0,\n  \"overlapMm\": 3.0,\n"
-              "  \"backMarginMm\": 25.0,\n  \"wrapMethod\": {\n    \"type\": \"mirror\"\n  },\n  \"outputDpi\": 300\n}");
+    EXPECT_EQ(
+        to_pretty(CanvasConfig{}),
+        "{\n  \"widthMm\": 600.0,\n  \"heightMm\": 400.0,\n  \"frameDepthMm\": 25.0,\n  \"overlapMm\": 3.0,\n"
+        "  \"backMarginMm\": 25.0,\n  \"wrapMethod\": {\n    \"type\": \"mirror\"\n  },\n  \"outputDpi\": 300\n}");
     // Extra keys at every level are ignored, and may repeat.
     CanvasConfig extra = reads<CanvasConfig>(
         R"({"zzz":[1,{"a":null}],"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,)"
@@ -127,12 +128,14 @@ TEST(Canvas, FailureTexts) {
         {"widthMm", R"("widthMm":[600])", "invalid type: sequence, expected f64"},
         {"widthMm", R"("widthMm":{})", "invalid type: map, expected f64"},
         {"wrapMethod", R"("wrapMethod":{"type":"solidColor"})", "missing field `color`"},
-        {"wrapMethod", R"("wrapMethod":{"type":"solidColor","color":7})", "invalid type: integer `7`, expected a string"},
+        {"wrapMethod", R"("wrapMethod":{"type":"solidColor","color":7})",
+         "invalid type: integer `7`, expected a string"},
         {"wrapMethod", R"("wrapMethod":{"type":"Mirror"})",
          "unknown variant `Mirror`, expected one of `mirror`, `solidColor`, `stretch`, `averageColor`, `imageWrap`"},
         {"wrapMethod", R"("wrapMethod":{"type":1})", "invalid type: integer `1`, expected variant identifier"},
         {"wrapMethod", R"("wrapMethod":{"color":"#fff"})", "missing field `type`"},
-        {"wrapMethod", R"("wrapMethod":"mirror")", "invalid type: string \"mirror\", expected internally tagged enum WrapMethod"},
+        {"wrapMethod", R"("wrapMethod":"mirror")",
+         "invalid type: string \"mirror\", expected internally tagged enum WrapMethod"},
         {"wrapMethod", R"("wrapMethod":[])", "missing field `type`"},
         {"wrapMethod", R"("wrapMethod":["solidColor"])",
          "invalid length 0, expected struct variant WrapMethod::SolidColor with 1 element"},
@@ -143,9 +146,11 @@ TEST(Canvas, FailureTexts) {
 }
 
 TEST(Canvas, WrapChoicesReadAndWrite) {
-    EXPECT_EQ(reads<CanvasConfig>(canvas_with("wrapMethod", R"("wrapMethod":{"color":"#ffffff","type":"solidColor"})")).wrap_method,
+    EXPECT_EQ(reads<CanvasConfig>(canvas_with("wrapMethod", R"("wrapMethod":{"color":"#ffffff","type":"solidColor"})"))
+                  .wrap_method,
               WrapMethod::solid_color("#ffffff"));
-    EXPECT_EQ(reads<CanvasConfig>(canvas_with("wrapMethod", R"("wrapMethod":{"type":"stretch","color":"#000000"})")).wrap_method,
+    EXPECT_EQ(reads<CanvasConfig>(canvas_with("wrapMethod", R"("wrapMethod":{"type":"stretch","color":"#000000"})"))
+                  .wrap_method,
               WrapMethod::of(WrapKind::Stretch));
     EXPECT_EQ(reads<CanvasConfig>(canvas_with("wrapMethod", R"("wrapMethod":["solidColor","#123456"])")).wrap_method,
               WrapMethod::solid_color("#123456"));
@@ -197,8 +202,9 @@ TEST(Canvas, TextPositionsPointAtTheFault) {
         {"{\"widthMm\": [1]}", "invalid type: sequence, expected f64 at line 1 column 13"},
         // the failing variant of a nested tagged choice: where the enclosing object was left
         {R"({"wrapMethod":{"type":"solidColor"},"widthMm":1})", "missing field `color` at line 1 column 35"},
-        {R"({"wrapMethod":{"type":"Mirror"}})", "unknown variant `Mirror`, expected one of `mirror`, `solidColor`, "
-                                                "`stretch`, `averageColor`, `imageWrap` at line 1 column 30"},
+        {R"({"wrapMethod":{"type":"Mirror"}})",
+         "unknown variant `Mirror`, expected one of `mirror`, `solidColor`, "
+         "`stretch`, `averageColor`, `imageWrap` at line 1 column 30"},
         // a syntax failure inside an ignored value
         {R"({"other":[1,,2]})", "expected value at line 1 column 13"},
         // anything after the record
@@ -255,9 +261,10 @@ TEST(Markers, LaterFlagsDefaultToOffAndAreAlwaysWritten) {
     EXPECT_FALSE(m.show_image_border);
     EXPECT_FALSE(m.show_hanging_points);
     EXPECT_FALSE(m.show_print_direction);
-    EXPECT_EQ(to_compact(m),
-              R"({"showCutLines":true,"showFoldLines":false,"showStapleMarks":true,"stapleSpacingMm":50.0,)"
-              R"("lineColor":[91,156,245],"lineWidth":0.2,"showImageBorder":false,"showHangingPoints":false,"showPrintDirection":false})");
+    EXPECT_EQ(
+        to_compact(m),
+        R"({"showCutLines":true,"showFoldLines":false,"showStapleMarks":true,"stapleSpacingMm":50.0,)"
+        R"("lineColor":[91,156,245],"lineWidth":0.2,"showImageBorder":false,"showHangingPoints":false,"showPrintDirection":false})");
     EXPECT_EQ(reads<MarkerConfig>("[true,false,true,50,[91,156,245],0.2]"), m);
     MarkerConfig nine = reads<MarkerConfig>("[true,false,true,50,[91,156,245],0.2,true,true,true]");
     EXPECT_TRUE(nine.show_print_direction);
@@ -294,7 +301,8 @@ TEST(EdgeLabel, ReadsInAnyKeyOrderAndKeepsRepeatedFields) {
         R"({"photographerName":"P","customText":"C","fontColor":{"color":[255,0,0],"type":"custom"},)"
         R"("alignment":"center","position":"top","fields":["date","date",{"customText":null}],"enabled":true,"extra":1})");
     EXPECT_TRUE(e.enabled);
-    EXPECT_EQ(e.fields, (std::vector<EdgeLabelField>{EdgeLabelField::Date, EdgeLabelField::Date, EdgeLabelField::CustomText}));
+    EXPECT_EQ(e.fields,
+              (std::vector<EdgeLabelField>{EdgeLabelField::Date, EdgeLabelField::Date, EdgeLabelField::CustomText}));
     EXPECT_EQ(e.position, LabelPosition::Top);
     EXPECT_EQ(e.alignment, TextAlignment::Center);
     EXPECT_EQ(e.font_color, (FontColorMode{FontColorKind::Custom, {255, 0, 0}}));
@@ -354,12 +362,14 @@ TEST(EdgeLabel, FailureTexts) {
                            "invalid length 6, expected struct EdgeLabelConfig with 7 elements");
     fails<EdgeLabelConfig>("7", "invalid type: integer `7`, expected struct EdgeLabelConfig");
     // A tag given twice is refused in text; a parsed value only knows the last one.
-    const std::string twice = R"({"enabled":false,"fields":[],"position":"top","alignment":"left",)"
-                              R"("fontColor":{"type":"custom","color":[1,2,3],"type":"autoContrast"},"customText":"","photographerName":""})";
+    const std::string twice =
+        R"({"enabled":false,"fields":[],"position":"top","alignment":"left",)"
+        R"("fontColor":{"type":"custom","color":[1,2,3],"type":"autoContrast"},"customText":"","photographerName":""})";
     EXPECT_EQ(from_json<EdgeLabelConfig>(twice).error(), "duplicate field `type` at line 1 column 116");
     EXPECT_EQ(from_value<EdgeLabelConfig>(parsed(twice))->font_color, FontColorMode{});
-    const std::string color_twice = R"({"enabled":false,"fields":[],"position":"top","alignment":"left",)"
-                                    R"("fontColor":{"type":"custom","color":[1,2,3],"color":[4,5,6]},"customText":"","photographerName":""})";
+    const std::string color_twice =
+        R"({"enabled":false,"fields":[],"position":"top","alignment":"left",)"
+        R"("fontColor":{"type":"custom","color":[1,2,3],"color":[4,5,6]},"customText":"","photographerName":""})";
     EXPECT_EQ(from_json<EdgeLabelConfig>(color_twice).error().substr(0, 24), "duplicate field `color` ");
     EXPECT_EQ(from_value<EdgeLabelConfig>(parsed(color_twice))->font_color.color, (Rgb{4, 5, 6}));
 }
@@ -370,14 +380,18 @@ TEST(ExportSettings, ReadsAndFails) {
     ExportConfig e = reads<ExportConfig>(R"({"format":"jpeg","jpegQuality":98,"includeMarkers":true})");
     EXPECT_EQ(e, (ExportConfig{ExportFormat::Jpeg, 98, true, true}));
     EXPECT_EQ(reads<ExportConfig>(R"(["pdf",0,false])"), (ExportConfig{ExportFormat::Pdf, 0, false, true}));
-    EXPECT_EQ(reads<ExportConfig>(R"(["tiff",255,false,false])"), (ExportConfig{ExportFormat::Tiff, 255, false, false}));
+    EXPECT_EQ(reads<ExportConfig>(R"(["tiff",255,false,false])"),
+              (ExportConfig{ExportFormat::Tiff, 255, false, false}));
     fail_table<ExportConfig>({
-        {R"({"format":"PDF","jpegQuality":98,"includeMarkers":true})", "unknown variant `PDF`, expected one of `tiff`, `jpeg`, `pdf`"},
+        {R"({"format":"PDF","jpegQuality":98,"includeMarkers":true})",
+         "unknown variant `PDF`, expected one of `tiff`, `jpeg`, `pdf`"},
         {R"({"format":"pdf","jpegQuality":256,"includeMarkers":true})", "invalid value: integer `256`, expected u8"},
-        {R"({"format":"pdf","jpegQuality":98.5,"includeMarkers":true})", "invalid type: floating point `98.5`, expected u8"},
+        {R"({"format":"pdf","jpegQuality":98.5,"includeMarkers":true})",
+         "invalid type: floating point `98.5`, expected u8"},
         {R"({"includeMarkers":true})", "missing field `format`"},
         {R"({"format":"pdf","includeMarkers":true})", "missing field `jpegQuality`"},
-        {R"({"format":"pdf","jpegQuality":1,"includeMarkers":true,"tiffCompression":null})", "invalid type: null, expected a boolean"},
+        {R"({"format":"pdf","jpegQuality":1,"includeMarkers":true,"tiffCompression":null})",
+         "invalid type: null, expected a boolean"},
         {R"(["pdf",1])", "invalid length 2, expected struct ExportConfig with 4 elements"},
     });
 
@@ -393,7 +407,8 @@ TEST(ExportSettings, ReadsAndFails) {
 
     BacksideConfig b = reads<BacksideConfig>(R"({"enabled":true,"mirrored":false,"infoText":["a","b"]})");
     EXPECT_EQ(b, (BacksideConfig{true, false, {"a", "b"}, std::nullopt}));
-    EXPECT_EQ(reads<BacksideConfig>(R"({"enabled":true,"mirrored":false,"infoText":[],"logoProfileId":null})").logo_profile_id,
+    EXPECT_EQ(reads<BacksideConfig>(R"({"enabled":true,"mirrored":false,"infoText":[],"logoProfileId":null})")
+                  .logo_profile_id,
               std::nullopt);
     EXPECT_EQ(reads<BacksideConfig>(R"([true,true,[],"logo-1"])").logo_profile_id, "logo-1");
     fail_table<BacksideConfig>({
@@ -413,9 +428,11 @@ TEST(Results, CompactReplies) {
     EXPECT_EQ(write_export_results({}), "[]");
     EXPECT_EQ(write_export_results({r}), "[" + write_export_result(r) + "]");
     ExportResult big{"x", 1, 2, 123456789012345ull, "pdf"};
-    EXPECT_EQ(write_export_result(big), R"({"outputPath":"x","widthPx":1,"heightPx":2,"fileSizeBytes":123456789012345,"format":"pdf"})");
-    EXPECT_EQ(write_canvas_prepare_result({"data:image/jpeg;base64,AAAA", 100, 200, 3, 4}),
-              R"({"previewDataUrl":"data:image/jpeg;base64,AAAA","outputWidthPx":100,"outputHeightPx":200,"frameDepthPx":3,"backMarginPx":4})");
+    EXPECT_EQ(write_export_result(big),
+              R"({"outputPath":"x","widthPx":1,"heightPx":2,"fileSizeBytes":123456789012345,"format":"pdf"})");
+    EXPECT_EQ(
+        write_canvas_prepare_result({"data:image/jpeg;base64,AAAA", 100, 200, 3, 4}),
+        R"({"previewDataUrl":"data:image/jpeg;base64,AAAA","outputWidthPx":100,"outputHeightPx":200,"frameDepthPx":3,"backMarginPx":4})");
     json::Value q = json::Value::object();
     q.set("rating", "green");
     set_warnings(q, {});
@@ -426,7 +443,8 @@ TEST(Results, CompactReplies) {
 
 TEST(Results, ErrorTexts) {
     EXPECT_EQ(ImageLoadError::file_not_found("/x.jpg").message(), "File not found: /x.jpg");
-    EXPECT_EQ(ImageLoadError::unsupported_format("gif").message(), "Unsupported format: gif. Supported: JPEG, PNG, TIFF, WebP, HEIC");
+    EXPECT_EQ(ImageLoadError::unsupported_format("gif").message(),
+              "Unsupported format: gif. Supported: JPEG, PNG, TIFF, WebP, HEIC");
     EXPECT_EQ(ImageLoadError::read_failed("bad").message(), "Failed to read image: bad");
     EXPECT_EQ(ImageLoadError::thumbnail_failed("t").message(), "Failed to generate thumbnail: t");
     EXPECT_EQ(ImageLoadError::metadata_failed("m").message(), "Failed to read metadata: m");
@@ -467,19 +485,23 @@ TEST(Panels, RecordsReadAsSentAndWriteInOrder) {
         R"({"gapMm":10,"layout":{"type":"grid","columns":2},"panels":[{"index":0,"widthMm":300,"heightMm":400},[1,300.5,400]]})");
     ASSERT_EQ(m.panels.size(), 2u);
     EXPECT_EQ(m.panels[1], (PanelDefinition{1, 300.5, 400}));
-    EXPECT_EQ(to_compact(m),
-              R"({"panels":[{"index":0,"widthMm":300.0,"heightMm":400.0},{"index":1,"widthMm":300.5,"heightMm":400.0}],)"
-              R"("layout":{"type":"grid","columns":2},"gapMm":10.0})");
+    EXPECT_EQ(
+        to_compact(m),
+        R"({"panels":[{"index":0,"widthMm":300.0,"heightMm":400.0},{"index":1,"widthMm":300.5,"heightMm":400.0}],)"
+        R"("layout":{"type":"grid","columns":2},"gapMm":10.0})");
     EXPECT_TRUE(reads<MultiPanelConfig>(R"({"panels":[],"layout":{"type":"vertical"},"gapMm":0})").panels.empty());
     fail_table<PanelDefinition>({
         {R"({"index":0,"widthMm":1})", "missing field `heightMm`"},
         {"{}", "missing field `index`"},
         {"[0,1]", "invalid length 2, expected struct PanelDefinition with 3 elements"},
     });
-    fails<MultiPanelConfig>(R"({"panels":[{"index":0}],"layout":{"type":"vertical"},"gapMm":0})", "missing field `widthMm`");
-    fails<MultiPanelConfig>("[[],{\"type\":\"vertical\"}]", "invalid length 2, expected struct MultiPanelConfig with 3 elements");
+    fails<MultiPanelConfig>(R"({"panels":[{"index":0}],"layout":{"type":"vertical"},"gapMm":0})",
+                            "missing field `widthMm`");
+    fails<MultiPanelConfig>("[[],{\"type\":\"vertical\"}]",
+                            "invalid length 2, expected struct MultiPanelConfig with 3 elements");
 
-    PanelArrangement a = reads<PanelArrangement>(R"({"rects":[],"groupX":-1.5,"groupY":0,"groupWidth":10,"groupHeight":20})");
+    PanelArrangement a =
+        reads<PanelArrangement>(R"({"rects":[],"groupX":-1.5,"groupY":0,"groupWidth":10,"groupHeight":20})");
     EXPECT_EQ(to_compact(a), R"({"rects":[],"groupX":-1.5,"groupY":0.0,"groupWidth":10.0,"groupHeight":20.0})");
     PanelSourceRect r = reads<PanelSourceRect>(R"({"index":2,"x":-3.25,"y":0.5,"width":-1,"height":1e3})");
     EXPECT_EQ(r, (PanelSourceRect{2, -3.25, 0.5, -1, 1000}));
@@ -494,9 +516,11 @@ TEST(Panels, RecordsReadAsSentAndWriteInOrder) {
     EXPECT_EQ(reads<TriptychConfig>(R"({"mode":"equal","panelCount":0,"gapMm":5,"offsetsMm":[1,-2.5]})").offsets_mm,
               (std::vector<double>{1, -2.5}));
     fail_table<TriptychConfig>({
-        {R"({"mode":"Equal","panelCount":3,"gapMm":5,"offsetsMm":[]})", "unknown variant `Equal`, expected `equal` or `custom`"},
+        {R"({"mode":"Equal","panelCount":3,"gapMm":5,"offsetsMm":[]})",
+         "unknown variant `Equal`, expected `equal` or `custom`"},
         {R"({"mode":"equal","gapMm":5,"offsetsMm":[]})", "missing field `panelCount`"},
-        {R"({"mode":"equal","panelCount":3,"gapMm":5,"offsetsMm":[1,"2"]})", "invalid type: string \"2\", expected f64"},
+        {R"({"mode":"equal","panelCount":3,"gapMm":5,"offsetsMm":[1,"2"]})",
+         "invalid type: string \"2\", expected f64"},
         {R"(["equal",3,5])", "invalid length 3, expected struct TriptychConfig with 4 elements"},
     });
 }
@@ -563,9 +587,11 @@ TEST(Collage, TemplateSlotsLeaveOutWhatTheyDoNotHold) {
     EXPECT_EQ(arr6.rotation, std::nullopt);
     fails<CollageTemplateItem>("[0,0,1]", "invalid length 3, expected struct CollageTemplateItem with 8 elements");
     const char* nine = "[0,0,1,1,null,null,null,null,5]";
-    EXPECT_EQ(from_value<CollageTemplateItem>(parsed(nine)).error(), "invalid length 9, expected fewer elements in array");
+    EXPECT_EQ(from_value<CollageTemplateItem>(parsed(nine)).error(),
+              "invalid length 9, expected fewer elements in array");
     EXPECT_EQ(from_json<CollageTemplateItem>(nine).error(), "trailing characters at line 1 column 30");
-    CollageTemplateItem nulls = reads<CollageTemplateItem>(R"({"x":0,"y":0,"width":1,"height":1,"rotation":null,"shadow":null})");
+    CollageTemplateItem nulls =
+        reads<CollageTemplateItem>(R"({"x":0,"y":0,"width":1,"height":1,"rotation":null,"shadow":null})");
     EXPECT_EQ(to_compact(nulls), R"({"x":0.0,"y":0.0,"width":1.0,"height":1.0})");
 
     CollageTemplate t = reads<CollageTemplate>(
@@ -600,8 +626,9 @@ TEST(Collage, TemplateSlotsLeaveOutWhatTheyDoNotHold) {
               "}");
     EXPECT_EQ(reads<CollageTemplate>(to_pretty(t)), t);
     fails<CollageTemplate>(R"({"id":"t","name":"n","items":[],"defaultGapMm":1})", "missing field `isBuiltIn`");
-    fails<CollageTemplate>(R"({"id":"t","name":"n","isBuiltIn":false,"items":[{"x":0,"y":0,"width":1}],"defaultGapMm":1})",
-                           "missing field `height`");
+    fails<CollageTemplate>(
+        R"({"id":"t","name":"n","isBuiltIn":false,"items":[{"x":0,"y":0,"width":1}],"defaultGapMm":1})",
+        "missing field `height`");
 }
 
 // ---- stored documents ---------------------------------------------------------------------------------------
@@ -610,9 +637,10 @@ TEST(StoredDocs, LogoProfile) {
     LogoProfile l = reads<LogoProfile>(
         R"({"id":"l1","name":"Logo","filePath":"/l.png","thumbnailDataUrl":"data:image/png;base64,","position":"topCenter","sizePercent":20,"opacity":80,"marginMm":5})");
     EXPECT_EQ(l.position, LogoPosition::TopCenter);
-    EXPECT_EQ(write_logo_profile(l),
-              R"({"id":"l1","name":"Logo","filePath":"/l.png","thumbnailDataUrl":"data:image/png;base64,","position":"topCenter",)"
-              R"("sizePercent":20,"opacity":80,"marginMm":5.0})");
+    EXPECT_EQ(
+        write_logo_profile(l),
+        R"({"id":"l1","name":"Logo","filePath":"/l.png","thumbnailDataUrl":"data:image/png;base64,","position":"topCenter",)"
+        R"("sizePercent":20,"opacity":80,"marginMm":5.0})");
     fails<LogoProfile>(
         R"({"id":"l1","name":"Logo","filePath":"/l.png","thumbnailDataUrl":"","position":"middle","sizePercent":20,"opacity":80,"marginMm":5})",
         "unknown variant `middle`, expected one of `center`, `topLeft`, `topRight`, `bottomLeft`, `bottomRight`, `topCenter`, `bottomCenter`");
@@ -623,7 +651,8 @@ TEST(StoredDocs, LogoProfile) {
 }
 
 TEST(StoredDocs, CalibrationProfileAliasesAndLeftOutKeys) {
-    CalibrationProfile p = reads<CalibrationProfile>(R"({"id":"c1","name":"Leinwand","factorY":1.02,"factorX":0.99,"testHeightMm":500,"rollWidth":1100})");
+    CalibrationProfile p = reads<CalibrationProfile>(
+        R"({"id":"c1","name":"Leinwand","factorY":1.02,"factorX":0.99,"testHeightMm":500,"rollWidth":1100})");
     EXPECT_EQ(p.factor_length, 1.02);
     EXPECT_EQ(p.factor_width, 0.99);
     EXPECT_EQ(p.test_width_mm, 0u);
@@ -631,14 +660,16 @@ TEST(StoredDocs, CalibrationProfileAliasesAndLeftOutKeys) {
     EXPECT_EQ(p.roll_width_mm, 1100u);
     EXPECT_EQ(p.notes, "");
     EXPECT_EQ(p.created_at, "");
-    EXPECT_EQ(write_calibration_profile(p),
-              R"({"id":"c1","name":"Leinwand","factorLength":1.02,"factorWidth":0.99,"testWidthMm":0,"testLengthMm":500,)"
-              R"("defaultOrientation":null,"rollWidthMm":1100,"notes":"","createdAt":""})");
+    EXPECT_EQ(
+        write_calibration_profile(p),
+        R"({"id":"c1","name":"Leinwand","factorLength":1.02,"factorWidth":0.99,"testWidthMm":0,"testLengthMm":500,)"
+        R"("defaultOrientation":null,"rollWidthMm":1100,"notes":"","createdAt":""})");
     p.roll_width_mm.reset();
     p.default_orientation = PrintOrientation::Crosswise;
-    EXPECT_EQ(write_calibration_profile(p),
-              R"({"id":"c1","name":"Leinwand","factorLength":1.02,"factorWidth":0.99,"testWidthMm":0,"testLengthMm":500,)"
-              R"("defaultOrientation":"crosswise","notes":"","createdAt":""})");
+    EXPECT_EQ(
+        write_calibration_profile(p),
+        R"({"id":"c1","name":"Leinwand","factorLength":1.02,"factorWidth":0.99,"testWidthMm":0,"testLengthMm":500,)"
+        R"("defaultOrientation":"crosswise","notes":"","createdAt":""})");
     EXPECT_EQ(reads<CalibrationProfile>(to_pretty(p)), p);
     // Main key and alias fill the same field: given both, the main key is named. Also as arguments.
     fails<CalibrationProfile>(R"({"id":"c","name":"n","factorLength":1,"factorWidth":1,"rollWidth":1,"rollWidthMm":2})",
@@ -651,7 +682,8 @@ TEST(StoredDocs, CalibrationProfileAliasesAndLeftOutKeys) {
                               "unknown variant `diagonal`, expected `lengthwise` or `crosswise`");
     // In the array form the optional orientation must be present (null), the defaults need not.
     EXPECT_EQ(reads<CalibrationProfile>(R"(["c","n",1,1,10,20,null,null])").test_length_mm, 20u);
-    fails<CalibrationProfile>(R"(["c","n",1,1,10])", "invalid length 5, expected struct CalibrationProfile with 10 elements");
+    fails<CalibrationProfile>(R"(["c","n",1,1,10])",
+                              "invalid length 5, expected struct CalibrationProfile with 10 elements");
 }
 
 TEST(StoredDocs, PresetLeavesOutEmptyParts) {
@@ -660,31 +692,35 @@ TEST(StoredDocs, PresetLeavesOutEmptyParts) {
         R"("wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":false})";
     Preset p = reads<Preset>(text);
     EXPECT_EQ(p.description, std::nullopt);
-    EXPECT_EQ(to_compact(p),
-              R"({"id":"p1","name":"Quer","description":null,"widthMm":600.0,"heightMm":400.0,"frameDepthMm":25.0,"overlapMm":3.0,)"
-              R"("backMarginMm":25.0,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":false})");
+    EXPECT_EQ(
+        to_compact(p),
+        R"({"id":"p1","name":"Quer","description":null,"widthMm":600.0,"heightMm":400.0,"frameDepthMm":25.0,"overlapMm":3.0,)"
+        R"("backMarginMm":25.0,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":false})");
     p.multi_panel = MultiPanelConfig{{PanelDefinition{0, 1, 2}}, PanelLayout{}, 4};
     p.app_mode = "multipanel";
-    EXPECT_EQ(to_compact(p),
-              R"({"id":"p1","name":"Quer","description":null,"widthMm":600.0,"heightMm":400.0,"frameDepthMm":25.0,"overlapMm":3.0,)"
-              R"("backMarginMm":25.0,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":false,)"
-              R"("multiPanel":{"panels":[{"index":0,"widthMm":1.0,"heightMm":2.0}],"layout":{"type":"horizontal"},"gapMm":4.0},"appMode":"multipanel"})");
+    EXPECT_EQ(
+        to_compact(p),
+        R"({"id":"p1","name":"Quer","description":null,"widthMm":600.0,"heightMm":400.0,"frameDepthMm":25.0,"overlapMm":3.0,)"
+        R"("backMarginMm":25.0,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":false,)"
+        R"("multiPanel":{"panels":[{"index":0,"widthMm":1.0,"heightMm":2.0}],"layout":{"type":"horizontal"},"gapMm":4.0},"appMode":"multipanel"})");
     EXPECT_EQ(reads<Preset>(to_pretty(p)), p);
     fails<Preset>(R"({"id":"p1","name":"Quer","widthMm":600})", "missing field `heightMm`");
-    fails<Preset>(R"({"id":"p1","name":"Quer","widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3})",
-                  "missing field `isBuiltIn`");
+    fails<Preset>(
+        R"({"id":"p1","name":"Quer","widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3})",
+        "missing field `isBuiltIn`");
 }
 
 TEST(StoredDocs, SettingsDefaultsAndTheirPrettyForm) {
-    const std::string minimal = "{\"canvasConfig\":" + to_compact(CanvasConfig{}) + ",\"markerConfig\":" +
-                                to_compact(MarkerConfig{}) + ",\"feather\":3}";
+    const std::string minimal = "{\"canvasConfig\":" + to_compact(CanvasConfig{}) +
+                                ",\"markerConfig\":" + to_compact(MarkerConfig{}) + ",\"feather\":3}";
     AppSettings s = reads<AppSettings>(minimal);
     EXPECT_TRUE(s.mode_wrap_methods.is_null());
     AppSettings want;
     want.mode_wrap_methods = json::Value();
     EXPECT_EQ(s, want);
-    fails<AppSettings>("{\"canvasConfig\":" + to_compact(CanvasConfig{}) + ",\"markerConfig\":" + to_compact(MarkerConfig{}) + "}",
-                       "missing field `feather`");
+    fails<AppSettings>(
+        "{\"canvasConfig\":" + to_compact(CanvasConfig{}) + ",\"markerConfig\":" + to_compact(MarkerConfig{}) + "}",
+        "missing field `feather`");
     fails<AppSettings>(R"({"feather":3})", "missing field `canvasConfig`");
     EXPECT_EQ(to_pretty(default_app_settings()),
               R"({
@@ -749,18 +785,22 @@ TEST(StoredDocs, SettingsDefaultsAndTheirPrettyForm) {
 }
 
 TEST(StoredDocs, ModeWrapMethodsIsKeptAsAnyValueWithSortedKeys) {
-    std::string text = "{\"canvasConfig\":" + to_compact(CanvasConfig{}) + ",\"markerConfig\":" + to_compact(MarkerConfig{}) +
-                       R"(,"feather":3,"modeWrapMethods":{"single":{"type":"mirror"},"collage":{"type":"solidColor","color":"#fff"},"single":{"type":"stretch"}}})";
+    std::string text =
+        "{\"canvasConfig\":" + to_compact(CanvasConfig{}) + ",\"markerConfig\":" + to_compact(MarkerConfig{}) +
+        R"(,"feather":3,"modeWrapMethods":{"single":{"type":"mirror"},"collage":{"type":"solidColor","color":"#fff"},"single":{"type":"stretch"}}})";
     AppSettings s = reads<AppSettings>(text);
     const std::string written = to_compact(s);
-    EXPECT_NE(written.find(R"("modeWrapMethods":{"collage":{"color":"#fff","type":"solidColor"},"single":{"type":"stretch"}})"),
+    EXPECT_NE(written.find(
+                  R"("modeWrapMethods":{"collage":{"color":"#fff","type":"solidColor"},"single":{"type":"stretch"}})"),
               std::string::npos)
         << written;
     // Anything the page sends is kept, null included.
     for (const char* v : {"null", "[1,2.5,\"x\"]", "7", "{}"}) {
-        std::string t = "{\"canvasConfig\":" + to_compact(CanvasConfig{}) + ",\"markerConfig\":" + to_compact(MarkerConfig{}) +
-                        ",\"feather\":3,\"modeWrapMethods\":" + v + "}";
-        EXPECT_NE(to_compact(reads<AppSettings>(t)).find(std::string("\"modeWrapMethods\":") + v), std::string::npos) << v;
+        std::string t = "{\"canvasConfig\":" + to_compact(CanvasConfig{}) +
+                        ",\"markerConfig\":" + to_compact(MarkerConfig{}) + ",\"feather\":3,\"modeWrapMethods\":" + v +
+                        "}";
+        EXPECT_NE(to_compact(reads<AppSettings>(t)).find(std::string("\"modeWrapMethods\":") + v), std::string::npos)
+            << v;
     }
 }
 

@@ -60,8 +60,8 @@ TEST(Logo, PositionPicksTopOrBottomMargin) {
         LogoPosition pos;
         int64_t y0;
     } cases[] = {
-        {LogoPosition::TopLeft, 25},       {LogoPosition::TopCenter, 25},     {LogoPosition::TopRight, 25},
-        {LogoPosition::BottomLeft, 325},   {LogoPosition::BottomCenter, 325}, {LogoPosition::BottomRight, 325},
+        {LogoPosition::TopLeft, 25},     {LogoPosition::TopCenter, 25},     {LogoPosition::TopRight, 25},
+        {LogoPosition::BottomLeft, 325}, {LogoPosition::BottomCenter, 325}, {LogoPosition::BottomRight, 325},
         {LogoPosition::Center, 325},
     };
     for (const auto& k : cases) {
@@ -83,7 +83,7 @@ TEST(Logo, OpacityAndAlpha) {
     EXPECT_EQ(full.pixels, over.pixels);  // above 100 counts as 100
     EXPECT_EQ(centre(full)[0], 0);        // no alpha channel: fully opaque
     EXPECT_EQ(centre(full)[2], 255);
-    EXPECT_EQ(centre(half)[0], 127);      // 255 * 0.5 truncated
+    EXPECT_EQ(centre(half)[0], 127);  // 255 * 0.5 truncated
     EXPECT_FALSE(bbox_not(none));
 
     // Alpha times opacity; below 0.01 the pixel is left alone.

@@ -16,8 +16,7 @@ bool is(const image::RgbImage& img, uint32_t x, uint32_t y, uint8_t r, uint8_t g
 }  // namespace
 
 TEST(CalibrationPattern, PlaceholdersAreFilledInOrder) {
-    EXPECT_EQ(processing::fill_placeholders("{H} \u00d7 {W} {U} ({W})", "400", "800", "mm"),
-              "800 \u00d7 400 mm (400)");
+    EXPECT_EQ(processing::fill_placeholders("{H} \u00d7 {W} {U} ({W})", "400", "800", "mm"), "800 \u00d7 400 mm (400)");
 }
 
 TEST(CalibrationPattern, SizeAndInstructionBoxAt150Dpi) {
@@ -26,7 +25,8 @@ TEST(CalibrationPattern, SizeAndInstructionBoxAt150Dpi) {
         int64_t box_mm;
     } cases[] = {{600, 400, 220}, {200, 300, 170}};
     for (const auto& c : cases) {
-        auto img = render_calibration_pattern(c.w, c.h, 150, false, false, std::to_string(c.w), std::to_string(c.h), "mm");
+        auto img =
+            render_calibration_pattern(c.w, c.h, 150, false, false, std::to_string(c.w), std::to_string(c.h), "mm");
         const int64_t W = std::llround(c.w / 25.4 * 150), H = std::llround(c.h / 25.4 * 150);
         ASSERT_EQ(img.width, uint32_t(W));
         ASSERT_EQ(img.height, uint32_t(H));

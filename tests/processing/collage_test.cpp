@@ -75,9 +75,9 @@ TEST(CollageColor, ParsesHexWithCollageGreyForWhatDoesNotRead) {
         const char* text;
         processing::Rgb want;
     } cases[] = {
-        {"#ffffff", {255, 255, 255}}, {"#102030", {16, 32, 48}},   {"##102030", {16, 32, 48}},
+        {"#ffffff", {255, 255, 255}}, {"#102030", {16, 32, 48}},     {"##102030", {16, 32, 48}},
         {"102030", {16, 32, 48}},     {"#10203040ff", {16, 32, 48}}, {"#12", {230, 230, 230}},
-        {"", {230, 230, 230}},        {"#10zz30", {16, 230, 48}},   {"#AbCdEf", {0xab, 0xcd, 0xef}},
+        {"", {230, 230, 230}},        {"#10zz30", {16, 230, 48}},    {"#AbCdEf", {0xab, 0xcd, 0xef}},
     };
     for (const auto& c : cases) EXPECT_EQ(processing::parse_collage_color(c.text), c.want) << c.text;
 }
@@ -101,12 +101,12 @@ TEST(Collage, StackingFollowsZIndexThenListOrder) {
     std::string red = flat_png(dir, "r.png", 8, 8, {255, 0, 0});
     std::string blue = flat_png(dir, "b.png", 8, 8, {0, 0, 255});
     // Equal zIndex: the later item wins.
-    RgbImage same = render_collage({item_at(red, 0, 0, 10, 10, 0), item_at(blue, 0, 0, 10, 10, 0)}, 10, 10, {}, kDpi,
-                                   false, 0);
+    RgbImage same =
+        render_collage({item_at(red, 0, 0, 10, 10, 0), item_at(blue, 0, 0, 10, 10, 0)}, 10, 10, {}, kDpi, false, 0);
     EXPECT_EQ(px(same, 5, 5), (processing::Rgb{0, 0, 255}));
     // Lower zIndex is drawn first whatever the list order.
-    RgbImage ordered = render_collage({item_at(red, 0, 0, 10, 10, 1), item_at(blue, 0, 0, 10, 10, 0)}, 10, 10, {}, kDpi,
-                                      false, 0);
+    RgbImage ordered =
+        render_collage({item_at(red, 0, 0, 10, 10, 1), item_at(blue, 0, 0, 10, 10, 0)}, 10, 10, {}, kDpi, false, 0);
     EXPECT_EQ(px(ordered, 5, 5), (processing::Rgb{255, 0, 0}));
 }
 
@@ -220,7 +220,8 @@ RgbImage reference_shadow(uint32_t W, uint32_t H, int64_t px, int64_t py, int64_
             if (a < 0.005 || X < 0 || Y < 0 || X >= W || Y >= H) continue;
             if (X >= px && X < px + tw && Y >= py && Y < py + th) continue;
             uint8_t* d = canvas.at(uint32_t(X), uint32_t(Y));
-            for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::trunc(std::clamp(color[c] * a + d[c] * (1 - a), 0.0, 255.0)));
+            for (int c = 0; c < 3; ++c)
+                d[c] = uint8_t(std::trunc(std::clamp(color[c] * a + d[c] * (1 - a), 0.0, 255.0)));
         }
     return canvas;
 }

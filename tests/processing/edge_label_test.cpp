@@ -63,9 +63,9 @@ TEST(EdgeLabel, LineJoinsTheItemsInOrder) {
 }
 
 TEST(EdgeLabel, TextHeightFollowsPointsAndMargin) {
-    EXPECT_EQ(edge_label_text_height(kA, kDpi), 46u);   // 11 pt at 300 dpi = 45.83
-    EXPECT_EQ(edge_label_text_height(3, kDpi), 2u);     // 0.8 * 3 = 2.4
-    EXPECT_EQ(edge_label_text_height(40, kDpi), 32u);   // four fifths of the margin
+    EXPECT_EQ(edge_label_text_height(kA, kDpi), 46u);  // 11 pt at 300 dpi = 45.83
+    EXPECT_EQ(edge_label_text_height(3, kDpi), 2u);    // 0.8 * 3 = 2.4
+    EXPECT_EQ(edge_label_text_height(40, kDpi), 32u);  // four fifths of the margin
     EXPECT_EQ(edge_label_text_height(0, 0), 2u);
 }
 
@@ -119,7 +119,9 @@ TEST(EdgeLabel, TurnsForEachSide) {
     struct Case {
         LabelPosition pos;
         char bar;  // 'b'ottom, 'l'eft, 'r'ight of the ink box
-    } cases[] = {{LabelPosition::Top, 'b'}, {LabelPosition::Bottom, 'b'}, {LabelPosition::Left, 'l'},
+    } cases[] = {{LabelPosition::Top, 'b'},
+                 {LabelPosition::Bottom, 'b'},
+                 {LabelPosition::Left, 'l'},
                  {LabelPosition::Right, 'r'}};
     for (const auto& k : cases) {
         RgbImage sheet(2000, 2000, 255);

@@ -92,9 +92,9 @@ TEST(MultiPanel, GridFillsRowsAndCentresInCells) {
     expect_rect(row.rects[1], 1000.0, 0.0, 1000.0, 1000.0);
 
     // Five panels, two columns: three rows, the last one short, its panel in the first column's cell.
-    auto g = compute_panel_arrangement(set({{200, 100}, {100, 100}, {100, 100}, {100, 100}, {100, 50}},
-                                           PanelLayout::grid(2), 10.0),
-                                       3100, 3200, 0.0, false);
+    auto g = compute_panel_arrangement(
+        set({{200, 100}, {100, 100}, {100, 100}, {100, 100}, {100, 50}}, PanelLayout::grid(2), 10.0), 3100, 3200, 0.0,
+        false);
     // colW = [200, 100], rowH = [100, 100, 50]; Wg = 310, Hg = 270; s = min(10, 11.85) = 10.
     ASSERT_EQ(g.rects.size(), 5u);
     const double y0 = (3200.0 - 2700.0) / 2.0;
@@ -126,7 +126,8 @@ TEST(MultiPanel, ValidationTexts) {
         std::string error;
     } cases[] = {
         {{2, -0.5, -0.5, 10, 10}, ""},
-        {{2, -0.6, 3.4, 1860.46511627907, 2000}, "Panel 2 out of image bounds: (-1,3) 1860.46511627907x2000 in 6000x4000"},
+        {{2, -0.6, 3.4, 1860.46511627907, 2000},
+         "Panel 2 out of image bounds: (-1,3) 1860.46511627907x2000 in 6000x4000"},
         {{5, 10, -3, 10, 10}, "Panel 5 out of image bounds: (10,-3) 10x10 in 6000x4000"},
         {{1, 5990.5, 0, 10, 10}, ""},
         {{1, 5990.6, 0, 10, 10}, "Panel 1 out of image bounds: (5991,0) 10x10 in 6000x4000"},

@@ -98,7 +98,7 @@ TEST(PrintDirectionMarker, CaptionsBesideAndAboveTheMarker) {
 TEST(PrintDirectionMarker, TooWideHorizontalCaptionIsLeftOut) {
     RgbImage sheet(400, 800, 255);
     draw_print_direction_marker(sheet, 213, 300, std::make_pair(1.0, 2.5));
-    EXPECT_FALSE(bbox_not(sheet, 255, 250, 0, 400, 800));  // nothing right of the marker
+    EXPECT_FALSE(bbox_not(sheet, 255, 250, 0, 400, 800));     // nothing right of the marker
     EXPECT_TRUE(bbox_not(sheet, 255, 0, 0, 400, 800 - 248));  // the upward caption is there
     RgbImage wide(1000, 800, 255);
     draw_print_direction_marker(wide, 213, 300, std::make_pair(1.0, 2.5));

@@ -19,10 +19,10 @@ TEST(Text, DrawsInsideTheLineBox) {
     // Ascender at y = 20, descender at y + 46: ink stays within them and uses most of it.
     EXPECT_GE(box->y0, 20);
     EXPECT_LE(box->y1, 20 + 46);
-    EXPECT_LE(box->y0, 20 + 46 * 0.25);   // 'H' and 'l' reach near the ascender
-    EXPECT_GE(box->y1, 20 + 46 * 0.75);   // 'g', 'y', 'p' reach below the baseline
+    EXPECT_LE(box->y0, 20 + 46 * 0.25);  // 'H' and 'l' reach near the ascender
+    EXPECT_GE(box->y1, 20 + 46 * 0.75);  // 'g', 'y', 'p' reach below the baseline
     EXPECT_GE(box->x0, 10);
-    EXPECT_LE(box->x0, 16);               // left side bearing of 'H'
+    EXPECT_LE(box->x0, 16);  // left side bearing of 'H'
     EXPECT_LE(box->x1, 10 + static_cast<int64_t>(measure_text_width("Hello gypsy", 46.0f)));
 }
 
@@ -67,7 +67,10 @@ TEST(Text, UnknownCharactersDrawTheMissingGlyph) {
     EXPECT_TRUE(bbox_not(img));
     EXPECT_GT(text_advance("\xee\x80\x80", 50.0f), 0.0f);
     // Malformed UTF-8 does not stop the line.
-    EXPECT_GT(text_advance("a\xff" "b", 50.0f), text_advance("ab", 50.0f));
+    EXPECT_GT(text_advance("a\xff"
+                           "b",
+                           50.0f),
+              text_advance("ab", 50.0f));
 }
 
 TEST(Text, ClipsAtEveryEdge) {

@@ -33,7 +33,8 @@ struct Shape {
     uint32_t w, h, wrap;
 };
 // Wide, tall, square, one-pixel and wraps wider than the picture.
-const Shape kShapes[] = {{7, 5, 2}, {5, 9, 3}, {6, 6, 6}, {4, 3, 10}, {1, 1, 1}, {9, 2, 1}, {13, 11, 4}, {3, 8, 8}, {25, 12, 5}, {9, 30, 5}};
+const Shape kShapes[] = {{7, 5, 2}, {5, 9, 3},   {6, 6, 6}, {4, 3, 10},  {1, 1, 1},
+                         {9, 2, 1}, {13, 11, 4}, {3, 8, 8}, {25, 12, 5}, {9, 30, 5}};
 
 }  // namespace
 
@@ -50,8 +51,9 @@ TEST(Wraps, ZeroWrapReturnsTheInputUnchanged) {
 TEST(Wraps, BorderIsClampedToThePictureSides) {
     const RgbImage src = random_image(100, 40, 2);
     for (auto [wrap, ew, eh] : {std::tuple{60u, 180u, 120u}, std::tuple{10u, 120u, 60u}}) {
-        for (const RgbImage& out : {processing::solid_color_wrap(src, wrap, {0, 0, 0}), processing::mirror_wrap(src, wrap, 3),
-                                    processing::stretch_wrap(src, wrap), processing::average_wrap(src, wrap)}) {
+        for (const RgbImage& out :
+             {processing::solid_color_wrap(src, wrap, {0, 0, 0}), processing::mirror_wrap(src, wrap, 3),
+              processing::stretch_wrap(src, wrap), processing::average_wrap(src, wrap)}) {
             EXPECT_EQ(out.width, ew);
             EXPECT_EQ(out.height, eh);
         }
@@ -74,7 +76,8 @@ TEST(Wraps, SolidStretchAndMirrorMatchTheirClosedFormulas) {
                 const int64_t sx = x - k, sy = y - k;
                 const bool inside = sx >= 0 && sy >= 0 && sx < s.w && sy < s.h;
                 EXPECT_EQ(px(solid, x, y), inside ? px(src, sx, sy) : colour);
-                EXPECT_EQ(px(stretch, x, y), px(src, std::clamp<int64_t>(sx, 0, s.w - 1), std::clamp<int64_t>(sy, 0, s.h - 1)));
+                EXPECT_EQ(px(stretch, x, y),
+                          px(src, std::clamp<int64_t>(sx, 0, s.w - 1), std::clamp<int64_t>(sy, 0, s.h - 1)));
                 EXPECT_EQ(px(mirror, x, y), px(src, mirror_index(sx, s.w), mirror_index(sy, s.h)))
                     << s.w << "x" << s.h << " wrap " << s.wrap << " at " << x << "," << y;
             }
@@ -160,9 +163,9 @@ TEST(Wraps, AverageMatchesItsBandMeans) {
             for (uint32_t x = 0; x < s.w + 2 * k; ++x) {
                 const bool cx = x >= k && x < s.w + k, cy = y >= k && y < s.h + k;
                 std::array<uint8_t, 3> want = cx && cy ? px(src, x - k, y - k)
-                                             : cy          ? (x < k ? l : r)
-                                             : cx          ? (y < k ? t : bo)
-                                                           : m;
+                                              : cy     ? (x < k ? l : r)
+                                              : cx     ? (y < k ? t : bo)
+                                                       : m;
                 EXPECT_EQ(px(out, x, y), want) << s.w << "x" << s.h << " at " << x << "," << y;
             }
     }

@@ -108,8 +108,8 @@ TEST(PathRules, ExtensionIsAfterTheLastDotThatIsNotFirst) {
     struct Case {
         const char* name;
         const char* ext;  // nullptr: none
-    } cases[] = {{"a.json", "json"}, {"a.b.json", "json"}, {".json", nullptr}, {"a.JSON", "JSON"},
-                 {"a.json.bak", "bak"}, {"noext", nullptr}, {"a.", ""}, {"..json", "json"}};
+    } cases[] = {{"a.json", "json"},    {"a.b.json", "json"}, {".json", nullptr}, {"a.JSON", "JSON"},
+                 {"a.json.bak", "bak"}, {"noext", nullptr},   {"a.", ""},         {"..json", "json"}};
     for (const auto& c : cases) {
         auto e = file_extension(c.name);
         if (!c.ext) {
@@ -123,11 +123,13 @@ TEST(PathRules, ExtensionIsAfterTheLastDotThatIsNotFirst) {
 
 TEST(PathRules, PlainFileStems) {
     using namespace std::string_view_literals;
-    for (auto ok : {"user-1700000000000"sv, "builtin-x"sv, "mit Leerzeichen"sv, "Quadrat 30\xc3\x97" "30"sv, ".a"sv,
-                                "a.b"sv, "x"sv})
+    for (auto ok : {"user-1700000000000"sv, "builtin-x"sv, "mit Leerzeichen"sv,
+                    "Quadrat 30\xc3\x97"
+                    "30"sv,
+                    ".a"sv, "a.b"sv, "x"sv})
         EXPECT_TRUE(is_plain_file_stem(ok)) << ok;
     for (auto bad : {""sv, "a/b"sv, "a\\b"sv, "c:x"sv, ".."sv, "a..b"sv, "../x"sv, std::string_view("a\0b", 3),
-                                 "tab\there"sv, "nl\n"sv, "del\x7f"sv})
+                     "tab\there"sv, "nl\n"sv, "del\x7f"sv})
         EXPECT_FALSE(is_plain_file_stem(bad)) << bad;
 }
 

@@ -48,8 +48,8 @@ protected:
 
 TEST_F(CrossProcess, TwoWritersOfCollageTemplatesKeepEveryTemplate) {
     two_writers("save_collage_template", 40, [](int w, int i) {
-        return fmt::format(R"({{"template":{{"id":"t-{}-{}","name":"T","isBuiltIn":false,"items":[],"defaultGapMm":5}}}})",
-                           w, i);
+        return fmt::format(
+            R"({{"template":{{"id":"t-{}-{}","name":"T","isBuiltIn":false,"items":[],"defaultGapMm":5}}}})", w, i);
     });
     auto list = vrl::store::list_collage_templates();
     ASSERT_TRUE(list.ok()) << list.error();
@@ -61,15 +61,15 @@ TEST_F(CrossProcess, TwoWritersOfCollageTemplatesKeepEveryTemplate) {
 
 TEST_F(CrossProcess, TwoWritersOfCalibrationProfilesAndRecentFilesKeepEveryEntry) {
     two_writers("save_calibration_profile", 20, [](int w, int i) {
-        return fmt::format(R"({{"profile":{{"id":"cal-{}-{}","name":"P","factorLength":1.01,"factorWidth":0.99}}}})", w, i);
+        return fmt::format(R"({{"profile":{{"id":"cal-{}-{}","name":"P","factorLength":1.01,"factorWidth":0.99}}}})", w,
+                           i);
     });
     auto profiles = vrl::store::list_calibration_profiles();
     ASSERT_TRUE(profiles.ok());
     EXPECT_EQ(profiles->size(), 40u);
 
-    two_writers("add_recent_file", 10, [](int w, int i) {
-        return fmt::format(R"({{"filePath":"/photos/{}-{}.jpg"}})", w, i);
-    });
+    two_writers("add_recent_file", 10,
+                [](int w, int i) { return fmt::format(R"({{"filePath":"/photos/{}-{}.jpg"}})", w, i); });
     auto recent = vrl::store::get_recent_files();
     ASSERT_TRUE(recent.ok());
     EXPECT_EQ(recent->size(), 20u);  // all twenty, the most the list keeps

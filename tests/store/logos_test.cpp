@@ -222,7 +222,7 @@ TEST(LogoThumbnail, SizesAndAreaAveraging) {
     struct Case {
         uint32_t w, h, tw, th;
     } cases[] = {{64, 32, 128, 64}, {1000, 250, 128, 32}, {128, 128, 128, 128}, {1, 1, 128, 128},
-                 {5000, 1, 128, 1}, {3, 1000, 1, 128}, {300, 200, 128, 85}};
+                 {5000, 1, 128, 1}, {3, 1000, 1, 128},    {300, 200, 128, 85}};
     for (const auto& c : cases) {
         uint32_t tw = 0, th = 0;
         logo_thumbnail_size(c.w, c.h, tw, th);

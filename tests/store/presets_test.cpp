@@ -32,7 +32,8 @@ const std::vector<std::string> kBuiltinIds = {"builtin-quick-standard", "builtin
 std::string user_preset_text(const std::string& id, const std::string& extra = "") {
     return R"({"id": ")" + id + R"(", "name": "Mine", "widthMm": 500, "heightMm": 400, "frameDepthMm": 20,
               "overlapMm": 3, "backMarginMm": 20, "wrapMethod": {"type": "mirror"}, "outputDpi": 300,
-              "feather": 3, "isBuiltIn": false)" + extra + "}";
+              "feather": 3, "isBuiltIn": false)" +
+           extra + "}";
 }
 
 model::Preset full_preset() {
@@ -108,10 +109,12 @@ TEST_F(PresetStore, ReadingRulesOfUserFiles) {
         {"01-bom.json", "\xEF\xBB\xBF" + user_preset_text("bom"), false},
         {"02-trailing.json", user_preset_text("trailing") + " x", false},
         {"03-no-builtin.json", R"({"id": "nb", "name": "n", "widthMm": 1, "heightMm": 1, "frameDepthMm": 1,
-            "overlapMm": 1, "backMarginMm": 1, "wrapMethod": {"type": "mirror"}, "outputDpi": 300, "feather": 3})", false},
+            "overlapMm": 1, "backMarginMm": 1, "wrapMethod": {"type": "mirror"}, "outputDpi": 300, "feather": 3})",
+         false},
         {"04-dpi-float.json", R"({"id": "df", "name": "n", "widthMm": 1, "heightMm": 1, "frameDepthMm": 1,
             "overlapMm": 1, "backMarginMm": 1, "wrapMethod": {"type": "mirror"}, "outputDpi": 300.0, "feather": 3,
-            "isBuiltIn": false})", false},
+            "isBuiltIn": false})",
+         false},
         {"05-dup.json", user_preset_text("dup", R"(, "name": "again")"), false},
         {"06-bad-wrap.json", user_preset_text("bw", R"(, "multiPanel": {"panels": [], "gapMm": 0})"), false},
         {"07-not-utf8.json", user_preset_text("nu", ", \"appMode\": \"\xff\""), false},
@@ -120,7 +123,8 @@ TEST_F(PresetStore, ReadingRulesOfUserFiles) {
         {"10-null-desc.json", user_preset_text("null-desc", R"(, "description": null, "multiPanel": null)"), true},
         {"11-flag.json", R"({"id": "flag", "name": "n", "widthMm": 1, "heightMm": 1, "frameDepthMm": 1,
             "overlapMm": 1, "backMarginMm": 1, "wrapMethod": {"type": "mirror"}, "outputDpi": 300, "feather": 3,
-            "isBuiltIn": true})", true},
+            "isBuiltIn": true})",
+         true},
         {"12-shadow.json", user_preset_text("builtin-panorama"), true},
     };
     for (const auto& c : cases) spit(dir() + "/" + c.file, c.text);
@@ -135,8 +139,10 @@ TEST_F(PresetStore, ReadingRulesOfUserFiles) {
     std::string reply = model::to_compact(*all);
     EXPECT_EQ(reply.find("colour"), std::string::npos);
     EXPECT_NE(reply.find(R"("id":"null-desc","name":"Mine","description":null,"widthMm":500.0)"), std::string::npos);
-    EXPECT_NE(reply.find(R"("id":"flag","name":"n","description":null,"widthMm":1.0,"heightMm":1.0,"frameDepthMm":1.0,"overlapMm":1.0,"backMarginMm":1.0,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":true})"),
-              std::string::npos);
+    EXPECT_NE(
+        reply.find(
+            R"("id":"flag","name":"n","description":null,"widthMm":1.0,"heightMm":1.0,"frameDepthMm":1.0,"overlapMm":1.0,"backMarginMm":1.0,"wrapMethod":{"type":"mirror"},"outputDpi":300,"feather":3,"isBuiltIn":true})"),
+        std::string::npos);
     // Spoilt files stay where they are.
     for (const auto& c : cases) EXPECT_EQ(slurp(dir() + "/" + c.file), c.text) << c.file;
 
@@ -198,8 +204,9 @@ TEST_F(PresetStore, IdsThatAreNotPlainFileStemsTouchNothing) {
         return files;
     };
     auto before = snapshot();
-    const std::string ids[] = {"../sentinel/victim", "../../outside", "..", "a..b", "sub/x", "a\\b", "c:d", "",
-                               std::string("nul\0x", 5), "line\nbreak", "../settings"};
+    const std::string ids[] = {
+        "../sentinel/victim",     "../../outside", "..",         "a..b", "sub/x", "a\\b", "c:d", "",
+        std::string("nul\0x", 5), "line\nbreak",   "../settings"};
     for (const auto& id : ids) {
         model::Preset p = full_preset();
         p.id = id;

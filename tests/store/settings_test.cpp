@@ -55,16 +55,16 @@ TEST_F(SettingsStore, NoFileGivesDefaultsAndCreatesOnlyTheFolder) {
 TEST_F(SettingsStore, BrokenFilesReadAsTheDefaultRecord) {
     const std::string cases[] = {
         "",
-        "\xEF\xBB\xBF" + doc(""),                     // byte-order mark
-        "{}",                                          // no required keys
-        doc("") + "}",                                 // second closing brace
+        "\xEF\xBB\xBF" + doc(""),  // byte-order mark
+        "{}",                      // no required keys
+        doc("") + "}",             // second closing brace
         doc("\"theme\": null"),
         doc("", "\"feather\": 2.5"),
         doc("", "\"feather\": -1"),
         doc("", "\"feather\": 3.0"),
         doc("", "\"feather\": 4294967296"),
         doc("\"units\": \"metric\", \"units\": \"imperial\""),  // a known key twice
-        doc("").substr(0, doc("").size() / 2),         // cut short by an interrupted write
+        doc("").substr(0, doc("").size() / 2),                  // cut short by an interrupted write
         "[1, 2, 3]",
     };
     for (const auto& text : cases) {
@@ -87,13 +87,14 @@ TEST_F(SettingsStore, PresentKeysAreReadAndAbsentOnesTakeTheirValues) {
     EXPECT_EQ(s->marker_config.line_color, (std::array<uint8_t, 3>{1, 2, 3}));
     EXPECT_FALSE(s->marker_config.show_hanging_points);  // absent in the record: false
     EXPECT_EQ(s->feather, 4u);
-    EXPECT_TRUE(s->mode_wrap_methods.is_null());           // absent: null, unlike the default {}
+    EXPECT_TRUE(s->mode_wrap_methods.is_null());  // absent: null, unlike the default {}
     EXPECT_EQ(s->theme, "dark");
     EXPECT_EQ(s->grid_size_mm, 5.0);
     EXPECT_EQ(s->edge_label_config, edge_label_config_default());
     EXPECT_FALSE(s->active_calibration_profile_id.has_value());
 
-    spit(file(), doc(R"("theme": "blue", "gridSizeMm": 5, "extra": 1, "extra": [2], "activeCalibrationProfileId": "c1")"));
+    spit(file(),
+         doc(R"("theme": "blue", "gridSizeMm": 5, "extra": 1, "extra": [2], "activeCalibrationProfileId": "c1")"));
     s = read_settings_or_default();
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->theme, "blue");
@@ -129,9 +130,14 @@ TEST_F(SettingsStore, ArrayFormNeedsOnlyTheThreeRequiredValues) {
 
     EXPECT_FALSE(app_settings_from_json("[" + canvas + ", " + markers + "]").ok());  // feather is required
     std::string all = head;
-    const std::string rest[] = {"[]", model::to_compact(edge_label_config_default()), "null", "null", "\"dark\"",
-                                "\"medium\"", "\"tiff\"", "true", "\"metric\"", "null", "false", "5", "true",
-                                "true", "0"};
+    const std::string rest[] = {"[]",         model::to_compact(edge_label_config_default()),
+                                "null",       "null",
+                                "\"dark\"",   "\"medium\"",
+                                "\"tiff\"",   "true",
+                                "\"metric\"", "null",
+                                "false",      "5",
+                                "true",       "true",
+                                "0"};
     for (const auto& v : rest) all += ", " + v;
     EXPECT_TRUE(app_settings_from_json(all + "]").ok());
     EXPECT_FALSE(app_settings_from_json(all + ", 1]").ok());  // more than 18 values
@@ -144,8 +150,9 @@ TEST_F(SettingsStore, ModeWrapMethodsAreWrittenWithSortedKeys) {
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(write_settings(*s).ok());
     std::string text = slurp(file());
-    auto at = text.find("\"modeWrapMethods\": {\n    \"collage\": {\n      \"type\": \"mirror\"\n    },\n"
-                        "    \"single\": {\n      \"type\": \"stretch\"\n    }\n  },");
+    auto at = text.find(
+        "\"modeWrapMethods\": {\n    \"collage\": {\n      \"type\": \"mirror\"\n    },\n"
+        "    \"single\": {\n      \"type\": \"stretch\"\n    }\n  },");
     EXPECT_NE(at, std::string::npos) << text;
 
     model::AppSettings d = settings_default();
@@ -205,11 +212,11 @@ TEST_F(SettingsStore, RecentFilesFollowTheirRules) {
     std::vector<std::string> full_after = list_of(0, 19);
     full_after.insert(full_after.begin(), "/new.jpg");
     const Case cases[] = {
-        {moved, moved[5], moved_after},                          // position 5 moves to the front
-        {list_of(0, 20), "/new.jpg", full_after},                // the oldest falls off
+        {moved, moved[5], moved_after},                                    // position 5 moves to the front
+        {list_of(0, 20), "/new.jpg", full_after},                          // the oldest falls off
         {{"/d", "/x", "/d", "/y", "/y"}, "/d", {"/d", "/x", "/y", "/y"}},  // hand-written duplicates
-        {{"/A.jpg"}, "/a.jpg", {"/a.jpg", "/A.jpg"}},            // case counts
-        {{"/a"}, "", {"", "/a"}},                                // an empty path is a path
+        {{"/A.jpg"}, "/a.jpg", {"/a.jpg", "/A.jpg"}},                      // case counts
+        {{"/a"}, "", {"", "/a"}},                                          // an empty path is a path
     };
     for (const auto& c : cases) {
         model::AppSettings s = settings_default();

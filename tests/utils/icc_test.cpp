@@ -52,7 +52,8 @@ Bytes chunk(const char* type, const Bytes& data) {
     for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<uint8_t>(data.size() >> s));
     for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(type[i]));
     c.insert(c.end(), data.begin(), data.end());
-    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), static_cast<uInt>(data.size()));
+    const uLong crc =
+        crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), static_cast<uInt>(data.size()));
     for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<uint8_t>(crc >> s));
     return c;
 }
@@ -87,8 +88,10 @@ const Bytes kIend = chunk("IEND", {});
 
 TEST(IccJpeg, ChunksAreSortedJoinedAndSizeChecked) {
     const Bytes prof = profile(300);
-    const Bytes a(prof.begin(), prof.begin() + 100), b(prof.begin() + 100, prof.begin() + 200), c(prof.begin() + 200, prof.end());
-    auto got = icc::icc_from_jpeg(jpeg_of({seg(0xE0, Bytes(14, 0)), icc_seg(2, 3, b), icc_seg(1, 3, a), icc_seg(3, 3, c)}));
+    const Bytes a(prof.begin(), prof.begin() + 100), b(prof.begin() + 100, prof.begin() + 200),
+        c(prof.begin() + 200, prof.end());
+    auto got =
+        icc::icc_from_jpeg(jpeg_of({seg(0xE0, Bytes(14, 0)), icc_seg(2, 3, b), icc_seg(1, 3, a), icc_seg(3, 3, c)}));
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, prof);
 
@@ -185,15 +188,18 @@ TEST(IccPng, ChunkWalkRules) {
     EXPECT_FALSE(icc::icc_from_png(png_of({kIhdr, idat, chunk("iCCP", iccp("x", zlib(prof))), kIend})));
     // A name without its zero byte is skipped and the walk goes on.
     Bytes unnamed(10, 'a');
-    EXPECT_EQ(icc::icc_from_png(png_of({kIhdr, chunk("iCCP", unnamed), chunk("iCCP", iccp("n", zlib(prof))), idat, kIend})),
-              prof);
+    EXPECT_EQ(
+        icc::icc_from_png(png_of({kIhdr, chunk("iCCP", unnamed), chunk("iCCP", iccp("n", zlib(prof))), idat, kIend})),
+        prof);
     // Corrupt zlib ends the search: the later good chunk is not used.
     Bytes bad = zlib(prof);
     bad[5] ^= 0xFF;
     bad.resize(bad.size() - 4);
-    EXPECT_FALSE(icc::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("a", bad)), chunk("iCCP", iccp("b", zlib(prof))), idat})));
+    EXPECT_FALSE(
+        icc::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("a", bad)), chunk("iCCP", iccp("b", zlib(prof))), idat})));
     // A profile inflating past the cap is refused (a few KiB of zeros that claim 80 MiB).
-    EXPECT_FALSE(icc::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("bomb", zlib(Bytes(80u << 20, 0)))), idat, kIend})));
+    EXPECT_FALSE(
+        icc::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("bomb", zlib(Bytes(80u << 20, 0)))), idat, kIend})));
     // Not a PNG, too short.
     Bytes wrong = png_of({kIhdr, chunk("iCCP", iccp("sRGB", zlib(prof))), idat});
     wrong[1] = 'Q';

@@ -176,7 +176,8 @@ std::optional<Profile> source_icc_profile(const std::string& path) {
     if (names_no_file(path)) return std::nullopt;  // else the cache could answer for another file
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return for_rgb_output(extract_icc_profile(path));
-    const uint64_t mtime = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+    const uint64_t mtime =
+        static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     Cache& c = cache();
     {
