@@ -76,6 +76,18 @@ describe('NumberField', () => {
     expect(input.value).toBe('600');
   });
 
+  it('keeps the whole text selected when a click gives the focus, but not on a later click', () => {
+    const { input } = setup();
+    const select = vi.spyOn(input, 'select');
+    fireEvent.mouseDown(input);
+    input.focus();
+    expect(fireEvent.mouseUp(input)).toBe(false);
+    expect(select).toHaveBeenCalledTimes(2);
+    fireEvent.mouseDown(input);
+    expect(fireEvent.mouseUp(input)).toBe(true);
+    expect(select).toHaveBeenCalledTimes(2);
+  });
+
   it('selects the whole text when it gains the focus', () => {
     const { input } = setup(1234);
     const select = vi.spyOn(input, 'select');

@@ -43,6 +43,9 @@ export function NumberField({
   // Text the input cannot read as a number (its value is then ""): dropped, never taken as 0.
   const badRef = useRef(false);
   const focused = useRef(false);
+  // A click that gives the focus: its mouseup would put the caret where the pointer is and undo the
+  // selection, so the next key would be added to the old number instead of replacing it.
+  const clickFocus = useRef(false);
   const id = useId();
 
   const take = (text: string) => {
@@ -97,6 +100,15 @@ export function NumberField({
           step={step}
           disabled={disabled}
           onChange={onInput}
+          onMouseDown={(e) => {
+            clickFocus.current = document.activeElement !== e.currentTarget;
+          }}
+          onMouseUp={(e) => {
+            if (!clickFocus.current) return;
+            clickFocus.current = false;
+            e.preventDefault();
+            e.currentTarget.select();
+          }}
           onFocus={(e) => {
             focused.current = true;
             e.currentTarget.select();
