@@ -140,6 +140,7 @@ describe('CalibrationDialog wizard', () => {
       widthMm: 500, heightMm: 500, variant: 'realistic', lang: 'en', unit: 'metric', outputPath: '/home/u/Muster/test.jpg',
     });
     await waitFor(() => expect((byTestId('cal-export') as HTMLButtonElement).disabled).toBe(false));
+    expect(byTestId('cal-exported').textContent).toBe('Saved: test.jpg. Print the test image at 100 % scale, then click “Next”.');
 
     fireEvent.click(byTestId('cal-next'));
     fireEvent.click(byTestId('cal-continue-later'));
@@ -199,6 +200,7 @@ describe('CalibrationDialog wizard', () => {
     fireEvent.click(byTestId('cal-next'));
     fireEvent.click(byTestId('cal-export'));
     expect((await screen.findByTestId('cal-export-error')).textContent).toBe('Failed to save pattern: No such file or directory');
+    expect(screen.queryByTestId('cal-exported')).toBeNull();
   });
 
   it('closes on Escape in every view but on a backdrop click only in the list', async () => {

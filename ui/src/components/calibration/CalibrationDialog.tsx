@@ -20,7 +20,7 @@ import {
   type CalibrationWizardState,
   type EditorForm,
 } from '../../logic/calibration';
-import { saveFilterFor, withFormatExtension } from '../../logic/fileNames';
+import { lastPathComponent, saveFilterFor, withFormatExtension } from '../../logic/fileNames';
 import { useCanvasStore } from '../../stores/useCanvasStore';
 import type { CalibrationProfile } from '../../types/records';
 import { CalibrationWizard } from './CalibrationWizard';
@@ -63,6 +63,8 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
   const [resumed, setResumed] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [exportError, setExportError] = useState<string | null>(null);
+  // The file name of the pattern saved last, so the step shows that the save worked.
+  const [exportedName, setExportedName] = useState<string | null>(null);
   const [editing, setEditing] = useState<CalibrationProfile | null>(null);
   const [form, setForm] = useState<EditorForm | null>(null);
   const [saving, setSaving] = useState(false);
@@ -127,6 +129,7 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
 
   const exportPattern = async () => {
     setExportError(null);
+    setExportedName(null);
     setExporting(true);
     try {
       const size = wizardTestSize(wizard, units);
@@ -136,6 +139,7 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
         filters: [saveFilterFor('jpeg')],
       });
       if (!chosen) return;
+      const outputPath = withFormatExtension(chosen, 'jpeg');
       await invoke('export_calibration_pattern', {
         widthMm: size.widthMm,
         heightMm: size.lengthMm,
@@ -143,8 +147,9 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
         lang: i18n.language || 'de',
         unit: units,
         // GTK's chooser adds no extension itself.
-        outputPath: withFormatExtension(chosen, 'jpeg'),
+        outputPath,
       });
+      setExportedName(lastPathComponent(outputPath));
     } catch (e) {
       setExportError(errorText(e));
     } finally {
@@ -312,6 +317,7 @@ export function CalibrationDialog({ open, onClose }: CalibrationDialogProps) {
             onChange={setWizard}
             exporting={exporting}
             exportError={exportError}
+            exportedName={exportedName}
             onExport={() => void exportPattern()}
             onContinueLater={continueLater}
             onCancel={() => void cancelWizard()}

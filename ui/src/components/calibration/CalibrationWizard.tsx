@@ -23,6 +23,7 @@ export interface CalibrationWizardProps {
   onChange: (next: CalibrationWizardState) => void;
   exporting: boolean;
   exportError: string | null;
+  exportedName?: string | null;
   onExport: () => void;
   onContinueLater: () => void;
   onCancel: () => void;
@@ -104,6 +105,11 @@ export function CalibrationWizard(props: CalibrationWizardProps) {
           >
             {t(props.exporting ? 'calibration.exporting' : 'calibration.exportButton')}
           </button>
+          {props.exportedName && !props.exporting && (
+            <p className="vrl-cal-help" role="status" data-testid="cal-exported">
+              {t('calibration.exportedPattern', { name: props.exportedName })}
+            </p>
+          )}
           {props.exportError && (
             <p className="vrl-cal-error block" role="alert" data-testid="cal-export-error">
               {props.exportError}

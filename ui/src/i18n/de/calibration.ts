@@ -40,6 +40,7 @@ export const calibration = {
       'Speichern Sie das Testbild ({{l}} × {{w}} {{unit}}, Länge × Breite) und drucken Sie es so, dass der Vorschubpfeil in Vorschubrichtung Ihrer Rolle zeigt.',
     exportButton: 'Testbild speichern…',
     exporting: 'Wird exportiert…',
+    exportedPattern: 'Gespeichert: {{name}}. Drucken Sie das Testbild mit 100 % Skalierung und klicken Sie auf „Weiter“.',
     saveDialogTitle: 'Testbild speichern',
     step3Title: 'Schritt 3 – Drucken & Trocknen',
     step3Item1:

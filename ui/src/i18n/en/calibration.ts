@@ -41,6 +41,7 @@ export const calibration: Shape<typeof de> = {
       "Save the test image ({{l}} × {{w}} {{unit}}, length × width) and print it so the feed-direction arrow runs along the roll's feed direction.",
     exportButton: 'Save test image…',
     exporting: 'Exporting…',
+    exportedPattern: 'Saved: {{name}}. Print the test image at 100 % scale, then click “Next”.',
     saveDialogTitle: 'Save test image',
     step3Title: 'Step 3 – Print & dry',
     step3Item1:
