@@ -13,7 +13,7 @@ const native = Object.values(
 
 describe('command map', () => {
   it('names every native command and nothing the native side does not answer', () => {
-    const table = [...native.matchAll(/(?:t\.add\(\{|path_command\(|no_args\(|one_arg(?:<[^>]+>)?\(|t\.add\(command\()"([a-z_]+)"/g)].map((m) => m[1]);
+    const table = [...native.matchAll(/(?:t\.add\(\s*\{|\b(?:path_command|no_args|one_arg(?:<[^>]+>)?|command)\()\s*"([a-z_]+)"/g)].map((m) => m[1]);
     const plugins = [...native.matchAll(/name == "(plugin:[a-z_|]+)"/g)].map((m) => m[1]);
     expect(table.length).toBeGreaterThan(30);
     expect([...COMMAND_NAMES].sort()).toEqual([...new Set([...table, ...plugins])].sort());
