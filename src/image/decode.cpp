@@ -54,6 +54,7 @@ public:
     explicit JpegRgbRows(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     bool start() {
         if (!jpeg_.read_header(bytes_.data(), bytes_.size())) return false;
+        jpeg_.release_coefficients(true);
         width_ = w_ = jpeg_.width();
         height_ = h_ = jpeg_.height();
         return true;

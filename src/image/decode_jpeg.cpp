@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <jerror.h>
 #include <jpeglib.h>
 #include <turbojpeg.h>
@@ -186,12 +189,71 @@ bool JpegRows::read_header(const uint8_t* data, size_t size) {
     return true;
 }
 
+// A multi-scan file's coefficients are all read by jpeg_start_decompress; the output pass then
+// visits each block row once, top to bottom (a few rows back when it smooths blocks). Block rows
+// well behind the pass are handed back to the system, so that the buffer shrinks as the rows are
+// decoded instead of staying whole to the end.
+JBLOCKARRAY JpegRows::access_hook(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start, JDIMENSION rows,
+                                  boolean writable) {
+    auto* self = static_cast<JpegRows*>(cinfo->client_data);
+    JBLOCKARRAY got = self->access_(cinfo, array, start, rows, writable);
+    if (!writable) {
+        try {
+            self->pass_over(array, start, rows, got);
+        } catch (const std::bad_alloc&) {
+            self->release_coefficients_ = false;  // nothing handed back; the decode goes on
+        }
+    }
+    return got;
+}
+
+void JpegRows::pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY got) {
+    if (!release_coefficients_) return;
+    Coefficients* c = nullptr;
+    for (Coefficients& k : coefficients_)
+        if (k.array == array) c = &k;
+    if (!c) {
+        coefficients_.push_back({array, {}, 0});
+        c = &coefficients_.back();
+    }
+    if (c->rows.size() < uint64_t{start} + rows) c->rows.resize(uint64_t{start} + rows, nullptr);
+    for (uint32_t i = 0; i < rows; ++i) c->rows[start + i] = reinterpret_cast<uint8_t*>(got[i]);
+    // Four sampling rows behind the lowest row asked for are never asked for again.
+    const uint32_t keep = 4 * std::max<uint32_t>(rows, 1);
+    if (start < keep) return;
+    const uint32_t limit = start - keep;
+    const uint32_t from = c->freed;
+    if (limit <= from + 1) return;
+    for (uint32_t r = from; r <= limit; ++r)
+        if (!c->rows[r]) return;  // a row never seen: leave it
+    // Only rows laid out back to back, as one allocation holds them.
+    const uintptr_t a = reinterpret_cast<uintptr_t>(c->rows[from]);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(c->rows[limit]);
+    const uintptr_t step = reinterpret_cast<uintptr_t>(c->rows[from + 1]) - a;
+    if (b <= a || step == 0 || b - a != step * (limit - from)) return;
+    const uintptr_t page = page_size_;
+    const bool joined = from > 0 && c->rows[from - 1] && a - reinterpret_cast<uintptr_t>(c->rows[from - 1]) == step;
+    const uintptr_t lo = joined ? a & ~(page - 1) : (a + page - 1) & ~(page - 1);
+    const uintptr_t hi = b & ~(page - 1);
+    if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+    c->freed = limit;
+}
+
 bool JpegRows::start_rows() {
     if (setjmp(jerr_.jump)) {
         fail_ = jerr_.message;
         return false;
     }
     jpeg_start_decompress(&cinfo_);
+    if (release_coefficients_ && cinfo_.progressive_mode) {
+        const long page = sysconf(_SC_PAGESIZE);
+        if (page > 0) {
+            page_size_ = static_cast<size_t>(page);
+            cinfo_.client_data = this;
+            access_ = cinfo_.mem->access_virt_barray;
+            cinfo_.mem->access_virt_barray = access_hook;
+        }
+    }
     // Adobe's writers store CMYK inverted; that is what nearly every CMYK JPEG is.
     inverted_ = cinfo_.saw_Adobe_marker;
     return true;

@@ -53,7 +53,9 @@ public:
     // Reads the header and checks the size against the limits. `data` must outlive the reader.
     bool read_header(const uint8_t* data, size_t size);
     // Starts decompressing: a progressive file's scans are all read here, into its coefficients.
+    // With `release`, the coefficients' pages are handed back as the rows are read past them.
     bool start_rows();
+    void release_coefficients(bool release) { release_coefficients_ = release; }
     uint32_t width() const { return cinfo_.image_width; }
     uint32_t height() const { return cinfo_.image_height; }
     uint32_t rows_read() const { return cinfo_.output_scanline; }
@@ -68,8 +70,21 @@ public:
     const std::string& failure() const { return fail_; }
 
 private:
+    static JBLOCKARRAY access_hook(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start, JDIMENSION rows,
+                                   boolean writable);
+    void pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY got);
+    struct Coefficients {
+        void* array;
+        std::vector<uint8_t*> rows;  // where each block row was found
+        uint32_t freed;              // rows below this one are handed back
+    };
+
     jpeg_decompress_struct cinfo_;
     JpegError jerr_;
+    bool release_coefficients_ = false;
+    size_t page_size_ = 4096;
+    JBLOCKARRAY (*access_)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
+    std::vector<Coefficients> coefficients_;
     bool gray_ = false, cmyk_ = false, inverted_ = false;
     std::string fail_;
     std::vector<uint8_t> row_;

@@ -141,6 +141,8 @@ TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
         {"baseline420.jpg", tj_jpeg(photo, TJSAMP_420, 0)},
         {"baseline444.jpg", tj_jpeg(photo, TJSAMP_444, 0)},
         {"progressive422.jpg", tj_jpeg(photo, TJSAMP_422, TJFLAG_PROGRESSIVE)},
+        // Large enough that the coefficient rows read past are handed back while rows remain.
+        {"progressive420.jpg", tj_jpeg(test::photo_like(1500, 1100, 6), TJSAMP_420, TJFLAG_PROGRESSIVE)},
         {"grey.jpg", tj_jpeg(photo, TJSAMP_GRAY, 0, TJPF_GRAY)},
         {"cmyk.jpg", test::make_cmyk_jpeg_pixels(333, 250, cmyk)},
         {"grey16.png", test::make_png_spec({.width = 40, .height = 30, .color_type = 0, .bit_depth = 16,
