@@ -2,7 +2,9 @@
 //   export_bench SOURCE OUTPUT [--format tiff|jpeg|pdf] [--crosswise] [--uncompressed]
 //                [--wrap mirror|stretch|averageColor|solidColor|imageWrap] [--no-label]
 //                [--direction] [--factors LENGTH WIDTH] [--size WIDTH_MM HEIGHT_MM]
-//                [--crop X Y W H]
+//                [--crop X Y W H] [--plan]
+// --plan prints the job's geometry instead of exporting, for the reference tools:
+//   crop X Y W H picture W H border K margin M sheet W H dpi D
 // Reference job: 600 x 400 mm, frame depth 25 mm, overlap 3 mm, back margin 25 mm, mirror wrap,
 // markers and edge label, outputDpi 300.
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "commands/export.hpp"
+#include "image/decode.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
                            vrl::model::EdgeLabelField::DpiInfo, vrl::model::EdgeLabelField::Date};
     const char* slash = std::strrchr(argv[1], '/');
     r.file_name = slash ? slash + 1 : argv[1];
+    bool plan = false;
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--format" && i + 1 < argc) {
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
             c.width = static_cast<uint32_t>(std::atol(argv[++i]));
             c.height = static_cast<uint32_t>(std::atol(argv[++i]));
             r.crop = c;
+        } else if (a == "--plan") {
+            plan = true;
         } else if (a == "--no-label") {
             r.edge_label.enabled = false;
         } else if (a == "--wrap" && i + 1 < argc) {
@@ -69,6 +75,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return 2;
         }
+    }
+    if (plan) {
+        namespace c = vrl::commands;
+        auto rows = vrl::image::open_rgb_rows(r.image_path);
+        if (!rows) {
+            std::fprintf(stderr, "%s\n", rows.error().c_str());
+            return 1;
+        }
+        const vrl::model::CropRect crop = r.crop ? *r.crop : c::centred_crop((*rows)->width(), (*rows)->height(), r.canvas);
+        const uint32_t dpi = c::export_resolution(crop.width, crop.height, r.canvas);
+        const c::ExportGeometry g = c::export_geometry(r.canvas, dpi, r.factor_length, r.factor_width);
+        const c::PixelSize pic = c::export_target_size(r.canvas, dpi, r.factor_length, r.factor_width, r.crosswise);
+        const uint32_t k = c::sheet_wrap_px(pic, r.canvas.wrap_method, g.wrap_px);
+        const uint32_t m = g.back_margin_px;
+        std::printf("crop %u %u %u %u picture %u %u border %u margin %u sheet %u %u dpi %u\n", crop.x, crop.y,
+                    crop.width, crop.height, pic.width, pic.height, k, m, pic.width + 2 * k + 2 * m,
+                    pic.height + 2 * k + 2 * m, dpi);
+        return 0;
     }
     auto t0 = std::chrono::steady_clock::now();
     auto out = vrl::commands::export_impl(r);
