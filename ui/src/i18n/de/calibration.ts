@@ -52,6 +52,7 @@ export const calibration = {
     step4Title: 'Schritt 4 – Werte eintragen',
     step4Body: 'Soll-Mass: {{l}} × {{w}} {{unit}} (Länge × Breite). Tragen Sie hier die tatsächlich gemessenen Werte ein.',
     computedFactors: 'Berechnete Korrekturfaktoren',
+    // The dialog addresses the user as "Sie" throughout, here and in rollWidthHelp too.
     anisotropicHint: 'Bei abweichenden Faktoren werden Sie beim Export nach der Druckorientierung gefragt.',
     profileNamePlaceholder: 'z.B. Premium Baumwolle',
     continueLater: 'Später fortsetzen',
