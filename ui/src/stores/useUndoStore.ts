@@ -45,7 +45,7 @@ export interface CollageSnapshot {
   snapToGrid: boolean;
   snapToEdges: boolean;
   canvasPaddingMm: number;
-  // TODO(frame-core): the face the frames were laid out for, so that undo of a size change does not rescale them again.
+  // The face the frames were laid out for: undo of a size change must not rescale them again.
   layoutFaceMm?: { widthMm: number; heightMm: number } | null;
 }
 
