@@ -142,6 +142,18 @@ describe('adding images', () => {
     await strip().addImages(paths);
     expect(most).toBe(4);
     expect(strip().images.map((i) => i.fileName)).toEqual(['a.jpg', 'b.jpg', 'c.jpg', 'd.jpg', 'e.jpg', 'f.jpg']);
+    // The dropped image is named, with the reason, in one message.
+    const messages = bridge.argsOf('plugin:dialog|message');
+    expect(messages).toHaveLength(1);
+    expect(messages[0].message).toContain('broken.jpg (Failed to decode image)');
+    expect(messages[0].message).not.toContain('a.jpg');
+  });
+
+  it('names no unreadable file when every image loads', async () => {
+    bridge = installFakeBridge(handlers());
+    useFilmstripStore.setState({ activeImageId: 'elsewhere' });
+    await strip().addImages(['/p/a.jpg', '/p/b.jpg']);
+    expect(bridge.argsOf('plugin:dialog|message')).toEqual([]);
   });
 
   it('gives an image with an order in its file the order size, label and a centred crop', async () => {

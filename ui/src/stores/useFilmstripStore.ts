@@ -205,12 +205,13 @@ function detachFromCollage(removed: Set<string>): void {
   }
 }
 
-async function loadEntry(entry: FilmstripImage): Promise<void> {
+/** Loads one strip image; a failure removes it and gives the reason, else null. */
+async function loadEntry(entry: FilmstripImage): Promise<string | null> {
   try {
     const info = await invoke('load_image', { path: entry.path });
     const thumb = await invoke('generate_filmstrip_thumbnail', { path: entry.path });
     const current = useFilmstripStore.getState().images.find((i) => i.id === entry.id);
-    if (!current) return;
+    if (!current) return null;
     const changes: Partial<FilmstripImage> = { info, thumbnailUrl: thumb.thumbnailDataUrl };
     const order = orderSettings(current.settings, info);
     if (order) {
@@ -224,23 +225,38 @@ async function loadEntry(entry: FilmstripImage): Promise<void> {
     if (!useFilmstripStore.getState().images.find((i) => i.id === entry.id)?.sourcePreviewUrl) {
       requestSourcePreview(entry);
     }
+    return null;
   } catch (e) {
     console.error(`Failed to load thumbnail for ${entry.fileName}:`, e);
     if (useFilmstripStore.getState().images.some((i) => i.id === entry.id)) {
       useFilmstripStore.getState().removeImage(entry.id);
     }
+    return String(e);
   }
 }
 
 async function loadAll(entries: FilmstripImage[]): Promise<void> {
   let next = 0;
+  const failed: string[] = [];
   const worker = async () => {
     while (next < entries.length) {
       const entry = entries[next++];
-      await loadEntry(entry);
+      const error = await loadEntry(entry);
+      if (error !== null) failed.push(`${entry.fileName} (${error})`);
     }
   };
   await Promise.all(Array.from({ length: Math.min(LOAD_PARALLEL, entries.length) }, worker));
+  if (failed.length > 0) showUnreadable(failed);
+}
+
+// An image that could not be read leaves the strip; without a word it would seem never opened.
+function showUnreadable(lines: string[]): void {
+  dialog
+    .message(i18n.t('common.unreadableImageMessage', { files: lines.join('\n') }), {
+      title: i18n.t('common.unreadableImage'),
+      kind: 'error',
+    })
+    .catch(() => {});
 }
 
 function showUnsupported(paths: string[]): void {

@@ -66,6 +66,9 @@ export const frame = {
     unsupportedFormat: 'Nicht unterstütztes Bildformat',
     unsupportedFormatMessage:
       'Folgende Dateien haben ein nicht unterstütztes Format und wurden nicht hinzugefügt:\n\n{{files}}\n\nUnterstützte Formate: JPEG, PNG, TIFF, WebP, HEIC',
+    unreadableImage: 'Bild nicht lesbar',
+    unreadableImageMessage:
+      'Folgende Dateien konnten nicht gelesen werden und wurden nicht hinzugefügt:\n\n{{files}}\n\nDie Datei ist beschädigt oder unvollständig. Speichern Sie das Bild in einem Bildprogramm neu oder lassen Sie es sich noch einmal schicken.',
   },
   confirm: {
     confirm: 'Bestätigen',

@@ -69,6 +69,9 @@ export const frame: Shape<typeof de> = {
     unsupportedFormat: 'Unsupported image format',
     unsupportedFormatMessage:
       'The following files have an unsupported format and were not added:\n\n{{files}}\n\nSupported formats: JPEG, PNG, TIFF, WebP, HEIC',
+    unreadableImage: 'Image cannot be read',
+    unreadableImageMessage:
+      'The following files could not be read and were not added:\n\n{{files}}\n\nThe file is damaged or incomplete. Save the picture again in an image editor or ask for it to be sent once more.',
   },
   confirm: {
     confirm: 'Confirm',
