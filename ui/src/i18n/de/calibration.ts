@@ -52,8 +52,7 @@ export const calibration = {
     step4Title: 'Schritt 4 – Werte eintragen',
     step4Body: 'Soll-Mass: {{l}} × {{w}} {{unit}} (Länge × Breite). Tragen Sie hier die tatsächlich gemessenen Werte ein.',
     computedFactors: 'Berechnete Korrekturfaktoren',
-    // The dialog addresses the user as "Sie" throughout, here and in rollWidthHelp too.
-    anisotropicHint: 'Bei abweichenden Faktoren werden Sie beim Export nach der Druckorientierung gefragt.',
+    anisotropicHint: 'Bei abweichenden Faktoren wirst du beim Export nach der Druckorientierung gefragt.',
     profileNamePlaceholder: 'z.B. Premium Baumwolle',
     continueLater: 'Später fortsetzen',
     cancel: 'Abbrechen',
@@ -80,7 +79,7 @@ export const calibration = {
     rollWidthPlaceholder: 'z. B. 1118',
     rollWidthPlaceholderImperial: 'z. B. 44',
     rollWidthHelp:
-      'Feste Breite Ihrer Druckrolle – wird für die Orientierungs-Empfehlung im Batch-Export verwendet. Leer lassen = keine Begrenzung.',
+      'Fixe Breite deiner Druckrolle – wird für die Orientierungs-Empfehlung im Batch-Export verwendet. Leer lassen = keine Begrenzung.',
     rollWidthInvalid: 'Wert zwischen 200 und 2500 mm erwartet.',
     rollWidthInvalidImperial: 'Wert zwischen 8 und 98 in erwartet.',
     notes: 'Notizen',

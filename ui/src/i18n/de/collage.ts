@@ -36,8 +36,7 @@ export const collage = {
     padding: 'Innenrand',
     frameSettings: 'Rahmen-Einstellungen',
     rotation: 'Drehung',
-    // 100 % is opaque: "Transparenz" would name the opposite of what the slider sets.
-    opacity: 'Deckkraft',
+    opacity: 'Transparenz',
     border: 'Rahmen',
     borderWidth: 'Rahmenbreite',
     shadow: 'Schatten',
