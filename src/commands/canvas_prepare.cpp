@@ -21,6 +21,7 @@
 #include "processing/edge_label.hpp"
 #include "processing/markers.hpp"
 #include "processing/panel_diagram.hpp"
+#include "processing/wrap.hpp"
 
 namespace vrl::commands {
 
@@ -152,7 +153,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
 
     // Border and back margin.
     image::RgbImage sheet = add_back_margin(
-        apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)), g.back_margin_px);
+        processing::apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)), g.back_margin_px);
 
     // Markers as configured (the preview has no includeMarkers switch and no direction marker).
     processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, g.preview_dpi,

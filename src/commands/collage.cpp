@@ -23,6 +23,7 @@
 #include "processing/edge_label.hpp"
 #include "processing/markers.hpp"
 #include "processing/print_direction_marker.hpp"
+#include "processing/wrap.hpp"
 #include "utils/icc/icc.hpp"
 
 namespace vrl::commands {
@@ -78,7 +79,7 @@ std::optional<image::DecodedImage> background_image(const model::CollageConfig& 
 
 RgbImage wrap_collage(RgbImage img, const model::WrapMethod& wrap, uint32_t w) {
     // The mirror wrap of a collage always feathers 3 px.
-    return apply_wrap(std::move(img), wrap, w, 3);
+    return processing::apply_wrap(std::move(img), wrap, w, 3);
 }
 
 void draw_logo(RgbImage& sheet, uint32_t b, const std::optional<model::LogoProfile>& logo) {

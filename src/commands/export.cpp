@@ -19,14 +19,11 @@
 #include "image/resize.hpp"
 #include "image/rgb_view.hpp"
 #include "model/numeric.hpp"
-#include "processing/average_wrap.hpp"
 #include "processing/edge_label.hpp"
 #include "processing/backside.hpp"
 #include "processing/markers.hpp"
-#include "processing/mirror_wrap.hpp"
 #include "processing/print_direction_marker.hpp"
-#include "processing/solid_color_wrap.hpp"
-#include "processing/stretch_wrap.hpp"
+#include "processing/wrap.hpp"
 #include "utils/icc/icc.hpp"
 
 namespace vrl::commands {
@@ -45,24 +42,6 @@ bool cancelled(const ExportRequest& r) { return r.cancel && r.cancel->load(); }
 
 void report(const ExportRequest& r, uint32_t step, std::string_view label) {
     if (r.progress) r.progress(step, std::string(label));
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// One pair read as an unsigned base-16 number; a leading '+' leaves the second digit alone.
-uint8_t hex_pair(std::string_view pair) {
-    if (pair.size() == 2 && pair[0] == '+') {
-        int d = hex_digit(pair[1]);
-        return d < 0 ? 128 : static_cast<uint8_t>(d);
-    }
-    int hi = hex_digit(pair[0]), lo = hex_digit(pair[1]);
-    if (hi < 0 || lo < 0) return 128;
-    return static_cast<uint8_t>(hi * 16 + lo);
 }
 
 // The JFIF density fields are 16 bits: a larger resolution would print at a wrong size.
@@ -155,40 +134,11 @@ bool crop_is_valid(const model::CropRect& c, uint32_t w, uint32_t h) {
     return uint64_t{c.x} + c.width <= w && uint64_t{c.y} + c.height <= h && c.width > 0 && c.height > 0;
 }
 
-std::array<uint8_t, 3> parse_hex_color(std::string_view text) {
-    size_t start = text.find_first_not_of('#');
-    std::string_view rest = start == std::string_view::npos ? std::string_view{} : text.substr(start);
-    if (rest.size() < 6) return {128, 128, 128};
-    return {hex_pair(rest.substr(0, 2)), hex_pair(rest.substr(2, 2)), hex_pair(rest.substr(4, 2))};
-}
-
 // ---- composition steps ----
-
-RgbImage apply_wrap(RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px, uint32_t feather) {
-    switch (wrap.kind) {
-        case model::WrapKind::Mirror: return processing::mirror_wrap(picture, wrap_px, feather);
-        case model::WrapKind::SolidColor: return processing::solid_color_wrap(picture, wrap_px, parse_hex_color(wrap.color));
-        case model::WrapKind::Stretch: return processing::stretch_wrap(picture, wrap_px);
-        case model::WrapKind::AverageColor: return processing::average_wrap(picture, wrap_px);
-        case model::WrapKind::ImageWrap: break;
-    }
-    return picture;
-}
 
 uint32_t sheet_wrap_px(PixelSize picture, const model::WrapMethod& wrap, uint32_t wrap_px) {
     if (wrap.kind == model::WrapKind::ImageWrap) return 0;
     return std::min({wrap_px, picture.width, picture.height});
-}
-
-void wrap_in_place(const image::RgbView& frame, const model::WrapMethod& wrap, uint32_t k, uint32_t feather) {
-    if (k == 0) return;
-    switch (wrap.kind) {
-        case model::WrapKind::Mirror: processing::mirror_wrap_in_place(frame, k, feather); return;
-        case model::WrapKind::SolidColor: processing::solid_color_wrap_in_place(frame, k, parse_hex_color(wrap.color)); return;
-        case model::WrapKind::Stretch: processing::stretch_wrap_in_place(frame, k); return;
-        case model::WrapKind::AverageColor: processing::average_wrap_in_place(frame, k); return;
-        case model::WrapKind::ImageWrap: return;
-    }
 }
 
 void fill_back_margin(RgbImage& sheet, uint32_t m) {
@@ -352,7 +302,7 @@ ExportImplResult export_impl(const ExportRequest& r) {
         timer.mark("resize");  // a JPEG: its rows decoded here, beside the resampling
 
         // The border around the picture, by wrap method.
-        wrap_in_place(frame, canvas.wrap_method, k, r.feather);
+        processing::wrap_in_place(frame, canvas.wrap_method, k, r.feather);
         timer.mark("wrap");
 
         // The white back margin around the wrapped picture completes the sheet.

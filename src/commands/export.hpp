@@ -92,7 +92,7 @@ ExportGeometry export_geometry(const model::CanvasConfig& canvas, uint32_t dpi, 
 // Lengths that make no sheet (zero, negative or not finite) give the error text.
 std::optional<std::string> check_canvas_lengths(const model::CanvasConfig& canvas);
 
-// The size of the sheet that apply_wrap and add_back_margin will build from a picture of
+// The size of the sheet that processing::apply_wrap and add_back_margin will build from a picture of
 // `picture` pixels, or an error text when it cannot be allocated.
 struct SheetPlan {
     uint32_t width = 0;
@@ -106,19 +106,11 @@ model::CropRect centred_crop(uint32_t w, uint32_t h, const model::CanvasConfig& 
 // x + width <= W, y + height <= H (without overflow), width and height above 0.
 bool crop_is_valid(const model::CropRect& crop, uint32_t w, uint32_t h);
 
-// "#rrggbb" (any number of leading '#') to RGB; unreadable pairs give 128, short text grey.
-std::array<uint8_t, 3> parse_hex_color(std::string_view text);
-
-// The border by wrap method (imageWrap: the picture unchanged).
-image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px,
-                           uint32_t feather);
 // A white sheet with the picture at (margin, margin).
 image::RgbImage add_back_margin(const image::RgbImage& picture, uint32_t back_margin_px);
 
 // The border width the wraps draw around a picture of that size (0 for an image wrap).
 uint32_t sheet_wrap_px(PixelSize picture, const model::WrapMethod& wrap, uint32_t wrap_px);
-// apply_wrap's border drawn into `frame`, which holds the picture at (k, k) and a k-wide border.
-void wrap_in_place(const image::RgbView& frame, const model::WrapMethod& wrap, uint32_t k, uint32_t feather);
 // add_back_margin for a sheet that already holds the wrapped picture at (m, m): the outer m
 // pixels painted white.
 void fill_back_margin(image::RgbImage& sheet, uint32_t m);

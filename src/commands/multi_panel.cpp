@@ -28,6 +28,7 @@
 #include "processing/panel_diagram.hpp"
 #include "processing/print_direction_marker.hpp"
 #include "processing/triptych.hpp"
+#include "processing/wrap.hpp"
 #include "utils/icc/icc.hpp"
 
 namespace vrl::commands {
@@ -101,7 +102,7 @@ ExportImplResult render_and_write_panel(const image::RgbImage& picture, const Pa
 
     image::RgbImage sheet;
     {
-        image::RgbImage wrapped = apply_wrap(image::resize_rgb_image(picture, target.width, target.height),
+        image::RgbImage wrapped = processing::apply_wrap(image::resize_rgb_image(picture, target.width, target.height),
                                              s.canvas.wrap_method, g.wrap_px, s.feather);
         sheet = add_back_margin(wrapped, g.back_margin_px);
     }

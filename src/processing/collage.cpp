@@ -22,15 +22,6 @@ namespace {
 using image::DecodedImage;
 using image::RgbImage;
 
-constexpr uint8_t kGrey = 230;
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Saturating double -> signed 64-bit (NaN gives 0).
 int64_t sat_i64(double v) {
     if (std::isnan(v)) return 0;
@@ -291,18 +282,6 @@ RgbImage cut_item(const RgbImage& src, uint32_t fw, uint32_t fh, const std::opti
 std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
 
 }  // namespace
-
-Rgb parse_collage_color(const std::string& text) {
-    size_t start = text.find_first_not_of('#');
-    std::string_view rest = start == std::string::npos ? std::string_view{} : std::string_view(text).substr(start);
-    if (rest.size() < 6) return {kGrey, kGrey, kGrey};
-    Rgb out{};
-    for (int c = 0; c < 3; ++c) {
-        int hi = hex_digit(rest[c * 2]), lo = hex_digit(rest[c * 2 + 1]);
-        out[c] = (hi < 0 || lo < 0) ? kGrey : static_cast<uint8_t>(hi * 16 + lo);
-    }
-    return out;
-}
 
 Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi) {
     double w = std::round(width_mm / 25.4 * dpi), h = std::round(height_mm / 25.4 * dpi);

@@ -9,14 +9,11 @@
 
 #include "image/rgb_image.hpp"
 #include "model/records.hpp"
+#include "processing/hex_color.hpp"  // parse_collage_color
 
 namespace vrl::processing {
 
 using Rgb = std::array<uint8_t, 3>;
-
-// "#rrggbb" (any number of leading '#'); fewer than six characters give 230 grey, a pair that
-// is not hexadecimal gives 230 for its channel.
-Rgb parse_collage_color(const std::string& text);
 
 struct CollageBackground {
     std::optional<std::string> color;

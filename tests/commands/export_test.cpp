@@ -12,6 +12,7 @@
 #include "image/encode.hpp"
 #include "image/intake_fixtures.hpp"
 #include "image/output_test_support.hpp"
+#include "processing/hex_color.hpp"
 #include "processing/pixel_probe.hpp"
 
 using namespace vrl;
@@ -183,7 +184,7 @@ TEST(ExportRules, HexColours) {
                   {128, 128, 0}},  // pairs cut inside a multi-byte character
              Case{"#-10000", {128, 0, 0}},
          }) {
-        EXPECT_EQ(commands::parse_hex_color(c.text), c.rgb) << c.text;
+        EXPECT_EQ(processing::parse_hex_color(c.text), c.rgb) << c.text;
     }
 }
 
