@@ -1,6 +1,6 @@
 // End-to-end journeys through the whole program, one per mode, each from a fresh data folder with
 // real photographs: what is set through the window is written by it, the files are read back with
-// tiffinfo, identify, pdfinfo, pdfimages and qpdf, and a restart finds the settings kept.
+// tiffinfo, identify, exiftool, pdfinfo, pdfimages and qpdf, and a restart finds the settings kept.
 // Screenshots of each journey's key moments go to tests/artifacts/journeys/.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,7 +18,7 @@ const runDirs = new Set();
 
 after(async () => {
   if (app) await app.stop();
-  for (const dir of runDirs) rmSync(dir, { recursive: true, force: true, maxRetries: 3 });
+  if (!process.env.VRL_E2E_KEEP) for (const dir of runDirs) rmSync(dir, { recursive: true, force: true, maxRetries: 3 });
 }, { timeout: 30000 });
 
 async function launch(options) {
@@ -30,7 +30,7 @@ async function launch(options) {
   return app;
 }
 
-/** Stops the program after its settings reached the disk and starts it again on the same data folder. */
+/** Stops the program and starts it again on the same data folder; callers first wait for their files. */
 async function restart(options = {}) {
   return launch({ ...options, reuse: app });
 }
@@ -166,6 +166,9 @@ async function tiffGeometry(file) {
   return { width: Number(dims[1]), height: Number(dims[2]), dpi: Number(res[1]), compression };
 }
 
+const iccName = async (file) =>
+  (await run('exiftool', ['-q', '-q', '-s', '-s', '-s', '-ICC_Profile:ProfileDescription', file], { timeout: 30000 })).stdout.trim();
+
 async function imageSize(file) {
   const r = await run('identify', ['-format', '%w %h', file], { timeout: 30000 });
   assert.equal(r.code, 0, r.stderr);
@@ -221,7 +224,11 @@ async function mirrorMismatch(file, left, right, work) {
 // ---- the journeys ----
 
 test('single image: opened through the GTK dialog, a preset, mirror wrap, markers, label and logo; TIFF and PDF read back; kept after a restart', { timeout: 240000 }, async () => {
-  const [photo] = testJpegs();
+  // A photograph that carries a colour profile (one of the set does).
+  const jpegs = testJpegs();
+  const profiles = await Promise.all(jpegs.map(iccName));
+  const photo = jpegs[Math.max(0, profiles.findIndex((name) => name !== ''))];
+  const sourceIcc = profiles[jpegs.indexOf(photo)];
   await launch();
   await setLanguage('de');
   const work = path.join(app.runDir, 'single');
@@ -282,6 +289,9 @@ test('single image: opened through the GTK dialog, a preset, mirror wrap, marker
   assert.deepEqual([g.width, g.height], [shown.w, shown.h], 'the size the panel shows');
   assert.equal(g.compression, 'LZW');
   assert.deepEqual(await imageSize(tiff), [g.width, g.height]);
+  // The source's colour profile goes into the print file unchanged.
+  assert.equal(await iccName(tiff), sourceIcc);
+  assert.notEqual(sourceIcc, '', 'a photograph with a profile');
   // The sheet: face + 2 x (frame depth + back margin) = 680 x 480 mm at the written resolution.
   const sheetMm = [600 + 2 * (20 + 20), 400 + 2 * (20 + 20)];
   // Each of the five parts is rounded to whole pixels on its own.
@@ -319,7 +329,7 @@ test('single image: opened through the GTK dialog, a preset, mirror wrap, marker
   await pressKeys(['ctrl+e']);
   await chooseInGtk('Exportieren', path.join(work, 'leinwand'));
   const pdf = path.join(work, 'leinwand.pdf');
-  await singleExportResult(pdf);
+  assert.deepEqual(await singleExportResult(pdf), shown, 'the same sheet as the TIFF');
   assert.equal((await run('qpdf', ['--check', pdf], { timeout: 30000 })).code, 0, 'qpdf finds the file sound');
   const info = await run('pdfinfo', [pdf]);
   const page = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info.stdout);
@@ -336,6 +346,10 @@ test('single image: opened through the GTK dialog, a preset, mirror wrap, marker
   assert.deepEqual([Number(images[0][3]), Number(images[0][4])], [g.width, g.height]);
   assert.equal(images[0][8], 'jpeg');
   assert.equal(Math.round(Number(images[0][12])), g.dpi);
+  // The page's picture is the TIFF's sheet, JPEG-compressed: the same way up, the same colours.
+  assert.equal((await run('pdfimages', ['-j', pdf, path.join(work, 'page')])).code, 0);
+  const psnr = await run('compare', ['-metric', 'PSNR', tiff, path.join(work, 'page-000.jpg'), 'null:'], { timeout: 60000 });
+  assert.ok(Number.parseFloat(psnr.stderr) > 30, `PSNR of the PDF's picture against the TIFF: ${psnr.stderr}`);
 
   const stored = await settingsOnDisk('the journey\'s choices', (s) => s.exportFormat === 'pdf' && s.selectedLogoId && s.edgeLabelConfig.enabled);
   assert.equal(stored.edgeLabelConfig.customText, 'Reise 19');
