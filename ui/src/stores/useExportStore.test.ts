@@ -386,3 +386,53 @@ describe('export branches', () => {
     expect(useExportStore.getState()).toMatchObject({ collageRunning: false, collageResult: written });
   });
 });
+
+describe('export failures', () => {
+  it('a failed single export says why and what to do; the next start clears it; a cancel says nothing', async () => {
+    shell({
+      export_canvas: () => {
+        throw 'Failed to write file: Permission denied';
+      },
+    });
+    await useExportStore.getState().exportSingle();
+    expect(useExportStore.getState().exportError).toBe(
+      'Export failed: Failed to write file: Permission denied\nCheck that the target folder exists, can be written to and has enough free space, then export again.',
+    );
+    expect(useExportStore.getState().singleRunning).toBe(false);
+    bridge.on('export_canvas', () => {
+      throw '__export_cancelled__';
+    });
+    await useExportStore.getState().exportSingle();
+    expect(useExportStore.getState().exportError).toBeNull();
+  });
+
+  it('a failed branch command is reported and still rejects to the branch', async () => {
+    shell({});
+    let seen: unknown = null;
+    registerExportBranch('multiPanel', async (ctx) => {
+      try {
+        await ctx.run(async () => {
+          throw 'Failed to open image: gone';
+        });
+      } catch (e) {
+        seen = e;
+      }
+    });
+    useCanvasStore.setState({ multiPanelEnabled: true });
+    await useExportStore.getState().exportMultiPanel();
+    expect(seen).toBe('Failed to open image: gone');
+    expect(useExportStore.getState().exportError).toMatch(/^Export failed: Failed to open image: gone\n/);
+  });
+
+  it('a batch with failed images names them', async () => {
+    shell({
+      batch_process: () => ({
+        total: 2, succeeded: 1, failed: 1, errors: [{ fileName: 'b.jpg', error: 'Failed to write file: No space left on device' }], cancelled: false,
+      }),
+    });
+    const size = { ...canvasInitial.config };
+    useFilmstripStore.setState({ images: [stripImage('a', size), stripImage('b', size)], activeImageId: null });
+    await useExportStore.getState().exportBatch();
+    expect(useExportStore.getState().exportError).toBe('1 of 2 images not exported:\nb.jpg: Failed to write file: No space left on device');
+  });
+});

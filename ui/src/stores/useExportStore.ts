@@ -110,6 +110,8 @@ export interface ExportState {
   cancelling: boolean;
   rollWidthOverride: number | null;
   request: OrientationRequest | null;
+  /** Why the last export failed, in words for the panel; cleared when the next export starts. */
+  exportError: string | null;
 
   exportSingle: () => Promise<void>;
   exportBatch: () => Promise<void>;
@@ -143,6 +145,11 @@ function activeProfile(): CalibrationProfile | null {
 
 function isCancelled(e: unknown): boolean {
   return String(e).includes(EXPORT_CANCELLED);
+}
+
+/** The panel's text for a failed export (a cancelled one is none). */
+export function exportFailureText(e: unknown): string | null {
+  return isCancelled(e) ? null : t('export.failed', { error: String(e) });
 }
 
 function exportConfigNow(): ExportConfig {
@@ -219,7 +226,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
     pickFolder,
     run: async (work) => {
       const running = kind === 'collage' ? 'collageRunning' : 'multiPanelRunning';
-      set(kind === 'collage' ? { collageRunning: true, collageResult: null } : { multiPanelRunning: true });
+      set(kind === 'collage' ? { collageRunning: true, collageResult: null, exportError: null } : { multiPanelRunning: true, exportError: null });
       try {
         await useCanvasStore.getState().flushSettings();
         const reply = await work();
@@ -227,6 +234,9 @@ export const useExportStore = create<ExportState>()((set, get) => {
           set({ collageResult: reply as unknown as ExportResult });
         }
         return reply;
+      } catch (e) {
+        set({ exportError: exportFailureText(e) });
+        throw e;
       } finally {
         set({ [running]: false } as Partial<ExportState>);
         settle();
@@ -257,6 +267,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
     cancelling: false,
     rollWidthOverride: null,
     request: null,
+    exportError: null,
 
     exportSingle: async () => {
       const info = useImageStore.getState().info;
@@ -270,7 +281,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
         if (!outputPath) return;
         const orientation = await get().chooseOrientation();
         if (orientation === 'cancelled') return;
-        set({ singleRunning: true, singleResult: null });
+        set({ singleRunning: true, singleResult: null, exportError: null });
         try {
           await useCanvasStore.getState().flushSettings();
           const s = useCanvasStore.getState();
@@ -290,6 +301,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
           set({ singleResult: result });
         } catch (e) {
           if (!isCancelled(e)) console.error('Export failed:', e);
+          set({ exportError: exportFailureText(e) });
         } finally {
           set({ singleRunning: false });
           settle();
@@ -325,7 +337,12 @@ export const useExportStore = create<ExportState>()((set, get) => {
         const orientations = await get().chooseBatchOrientations(items);
         if (orientations === 'cancelled') return;
         const now = useCanvasStore.getState();
-        await useFilmstripStore.getState().exportAll(folder, now.config, now.exportFormat, orientations, ids, configs);
+        set({ exportError: null });
+        const result = await useFilmstripStore.getState().exportAll(folder, now.config, now.exportFormat, orientations, ids, configs);
+        if (result && result.failed > 0) {
+          const files = result.errors.map((f) => `${f.fileName}: ${f.error}`).join('\n');
+          set({ exportError: t('batch.failed', { count: result.failed, total: result.total, files }) });
+        }
       } catch (e) {
         console.error('Batch export dialog failed:', e);
       } finally {

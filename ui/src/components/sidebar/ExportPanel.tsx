@@ -468,6 +468,21 @@ export function ExportPanel() {
           )}
         </ProgressButton>
       )}
+      {ex.exportError && (
+        <div
+          role="alert"
+          data-testid="export-error"
+          style={{
+            ...resultBox,
+            borderLeft: '3px solid var(--vrl-red)',
+            color: 'var(--vrl-text-primary)',
+            whiteSpace: 'pre-line',
+            overflowWrap: 'anywhere',
+          }}
+        >
+          {ex.exportError}
+        </div>
+      )}
       {cancellable && (
         <button
           type="button"

@@ -11,12 +11,15 @@ export const exporting = {
     backside: 'Rückseite',
     cancel: 'Abbrechen',
     cancelling: 'Wird abgebrochen…',
+    failed:
+      'Export fehlgeschlagen: {{error}}\nPrüfen Sie, ob der Zielordner besteht, beschreibbar ist und genug freien Speicher hat, und exportieren Sie erneut.',
   },
   batch: {
     outputDir: 'Zielordner wählen',
     process: '{{count}} Bilder exportieren',
     // The singular partner: the count may be one selected image.
     process_one: '{{count}} Bild exportieren',
+    failed: '{{count}} von {{total}} Bildern nicht exportiert:\n{{files}}',
   },
   printOrientation: {
     title: 'Druckausrichtung',

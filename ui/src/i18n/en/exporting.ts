@@ -14,11 +14,14 @@ export const exporting: Shape<typeof de> = {
     backside: 'Back side',
     cancel: 'Cancel',
     cancelling: 'Cancelling…',
+    failed:
+      'Export failed: {{error}}\nCheck that the target folder exists, can be written to and has enough free space, then export again.',
   },
   batch: {
     outputDir: 'Choose output folder',
     process: 'Export {{count}} images',
     process_one: 'Export {{count}} image',
+    failed: '{{count}} of {{total}} images not exported:\n{{files}}',
   },
   printOrientation: {
     title: 'Print orientation',
