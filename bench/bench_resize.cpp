@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 
 using vrl::image::RgbImage;
 

@@ -13,7 +13,7 @@
 #include "image/image_limits.hpp"
 #include "image/pdf_writer.hpp"
 #include "image/resample.hpp"
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 #include "image/tiff_writer.hpp"
 #include "model/atomic_file.hpp"
 #include "model/errors.hpp"

@@ -16,7 +16,7 @@
 #include "image/image_limits.hpp"
 #include "image/order_metadata.hpp"
 #include "image/resample.hpp"
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 #include "image/rgb_view.hpp"
 #include "model/numeric.hpp"
 #include "processing/edge_label.hpp"

@@ -21,7 +21,7 @@
 #include "image/image_limits.hpp"
 #include "image/order_metadata.hpp"
 #include "image/path_text.hpp"
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 #include "model/errors.hpp"
 #include "model/file_read.hpp"
 #include "model/utf8.hpp"

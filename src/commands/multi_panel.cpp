@@ -17,7 +17,7 @@
 #include "image/encode.hpp"
 #include "image/image_header.hpp"
 #include "image/resample.hpp"
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 #include "model/format.hpp"
 #include "model/json.hpp"
 #include "model/numeric.hpp"

@@ -12,7 +12,7 @@
 #include "image/image_header.hpp"
 #include "image/image_limits.hpp"
 #include "image/resample.hpp"
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 #include "model/numeric.hpp"
 #include "processing/fill_rect.hpp"
 

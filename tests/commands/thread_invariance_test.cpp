@@ -14,7 +14,7 @@
 #include "image/encode.hpp"
 #include "image/output_test_support.hpp"
 #include "image/resample.hpp"
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 
 using namespace vrl;
 using vrl::testing::slurp;

@@ -10,7 +10,7 @@
 #include "image/convert.hpp"
 #include "image/encode.hpp"
 #include "image/resample.hpp"
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 #include "image/test_files.hpp"
 
 using namespace vrl;

@@ -1,4 +1,4 @@
-#include "image/resize.hpp"
+#include "image/scaling.hpp"
 
 #include <algorithm>
 

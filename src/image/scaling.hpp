@@ -1,5 +1,6 @@
 #pragma once
-// Exact-size resizing and shrinking to a bounding square.
+// Whole images scaled for prints and previews: to an exact size, from any decoded layout, or to
+// fit a bounding square. Built on the separable resampler of resample.hpp, which works on raw rows.
 #include <cstdint>
 
 #include "image/resample.hpp"
