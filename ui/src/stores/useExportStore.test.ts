@@ -395,7 +395,8 @@ describe('export failures', () => {
       },
     });
     await useExportStore.getState().exportSingle();
-    expect(useExportStore.getState().exportError).toBe(
+    const failure = useExportStore.getState().exportError!;
+    expect(i18n.t(failure.key, failure.values)).toBe(
       'Export failed: Failed to write file: Permission denied\nCheck that the target folder exists, can be written to and has enough free space, then export again.',
     );
     expect(useExportStore.getState().singleRunning).toBe(false);
@@ -421,7 +422,7 @@ describe('export failures', () => {
     useCanvasStore.setState({ multiPanelEnabled: true });
     await useExportStore.getState().exportMultiPanel();
     expect(seen).toBe('Failed to open image: gone');
-    expect(useExportStore.getState().exportError).toMatch(/^Export failed: Failed to open image: gone\n/);
+    expect(useExportStore.getState().exportError).toEqual({ key: 'export.failed', values: { error: 'Failed to open image: gone' } });
   });
 
   it('a batch with failed images names them', async () => {
@@ -433,6 +434,7 @@ describe('export failures', () => {
     const size = { ...canvasInitial.config };
     useFilmstripStore.setState({ images: [stripImage('a', size), stripImage('b', size)], activeImageId: null });
     await useExportStore.getState().exportBatch();
-    expect(useExportStore.getState().exportError).toBe('1 of 2 images not exported:\nb.jpg: Failed to write file: No space left on device');
+    const failure = useExportStore.getState().exportError!;
+    expect(i18n.t(failure.key, failure.values)).toBe('1 of 2 images not exported:\nb.jpg: Failed to write file: No space left on device');
   });
 });

@@ -98,6 +98,10 @@ export function registerExportBranch(kind: BranchKind, branch: ExportBranch): ()
   };
 }
 
+export type ExportFailure =
+  | { key: 'export.failed'; values: { error: string } }
+  | { key: 'batch.failed'; values: { count: number; total: number; files: string } };
+
 export interface ExportState {
   singleRunning: boolean;
   singleResult: CanvasExportResult | null;
@@ -110,8 +114,9 @@ export interface ExportState {
   cancelling: boolean;
   rollWidthOverride: number | null;
   request: OrientationRequest | null;
-  /** Why the last export failed, in words for the panel; cleared when the next export starts. */
-  exportError: string | null;
+  /** Why the last export failed, as a text key with its values (shown in the page's language at the
+   * time); cleared when the next export starts. */
+  exportError: ExportFailure | null;
 
   exportSingle: () => Promise<void>;
   exportBatch: () => Promise<void>;
@@ -147,9 +152,9 @@ function isCancelled(e: unknown): boolean {
   return String(e).includes(EXPORT_CANCELLED);
 }
 
-/** The panel's text for a failed export (a cancelled one is none). */
-export function exportFailureText(e: unknown): string | null {
-  return isCancelled(e) ? null : t('export.failed', { error: String(e) });
+/** What the panel says about a failed export (nothing for a cancelled one). */
+export function exportFailure(e: unknown): ExportFailure | null {
+  return isCancelled(e) ? null : { key: 'export.failed', values: { error: String(e) } };
 }
 
 function exportConfigNow(): ExportConfig {
@@ -235,7 +240,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
         }
         return reply;
       } catch (e) {
-        set({ exportError: exportFailureText(e) });
+        set({ exportError: exportFailure(e) });
         throw e;
       } finally {
         set({ [running]: false } as Partial<ExportState>);
@@ -301,7 +306,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
           set({ singleResult: result });
         } catch (e) {
           if (!isCancelled(e)) console.error('Export failed:', e);
-          set({ exportError: exportFailureText(e) });
+          set({ exportError: exportFailure(e) });
         } finally {
           set({ singleRunning: false });
           settle();
@@ -341,7 +346,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
         const result = await useFilmstripStore.getState().exportAll(folder, now.config, now.exportFormat, orientations, ids, configs);
         if (result && result.failed > 0) {
           const files = result.errors.map((f) => `${f.fileName}: ${f.error}`).join('\n');
-          set({ exportError: t('batch.failed', { count: result.failed, total: result.total, files }) });
+          set({ exportError: { key: 'batch.failed', values: { count: result.failed, total: result.total, files } } });
         }
       } catch (e) {
         console.error('Batch export dialog failed:', e);

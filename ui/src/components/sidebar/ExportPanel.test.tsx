@@ -119,6 +119,16 @@ describe('ExportPanel', () => {
     expect(screen.getByTestId('export-batch').textContent).toBe(text);
   });
 
+  it('shows the last failure in the language of the moment', async () => {
+    useExportStore.setState({ exportError: { key: 'export.failed', values: { error: 'Failed to write file: disk full' } } });
+    render(<ExportPanel />);
+    expect(screen.getByRole('alert').textContent).toMatch(/^Export failed: Failed to write file: disk full\nCheck that/);
+    await act(async () => {
+      await i18n.changeLanguage('de');
+    });
+    expect(screen.getByRole('alert').textContent).toMatch(/^Export fehlgeschlagen: Failed to write file: disk full\nPrüfen Sie/);
+  });
+
   it('format buttons and the JPEG quality slider change the store', () => {
     render(<ExportPanel />);
     fireEvent.click(screen.getByText('JPEG'));

@@ -480,7 +480,7 @@ export function ExportPanel() {
             overflowWrap: 'anywhere',
           }}
         >
-          {ex.exportError}
+          {t(ex.exportError.key, ex.exportError.values)}
         </div>
       )}
       {cancellable && (
