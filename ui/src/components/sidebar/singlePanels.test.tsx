@@ -295,7 +295,7 @@ describe('quality panel rating', () => {
 describe('image information', () => {
   it.each([
     [300.4, 299.6, '300 × 300'],
-    [0, 0, 'k. A.'],
+    [0, 0, 'n/a'],
   ])('shows dpi %s × %s as %s, with pixels, depth and file size', (dpiX, dpiY, shown) => {
     const info = {
       path: '/p/a.jpg', width: 3840, height: 2400, dpiX, dpiY, colorSpace: 'sRGB', iccProfileName: null,

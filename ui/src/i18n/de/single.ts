@@ -7,7 +7,7 @@ export const single = {
     colorSpace: 'Farbraum',
     bitDepth: 'Farbtiefe',
     fileSize: 'Dateigröße',
-    notAvailable: 'k. A.',
+    notAvailable: 'n/a',
     srgbAssumed: 'sRGB (angenommen)',
   },
   filmstrip: {
