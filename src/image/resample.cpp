@@ -358,6 +358,13 @@ std::vector<uint8_t> zeroed_buffer(size_t n, bool resident) {
         const auto a = reinterpret_cast<uintptr_t>(out.data());
         const uintptr_t lo = (a + kHuge - 1) & ~(kHuge - 1), hi = (a + n) & ~(kHuge - 1);
         if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+        // The first touch of fresh memory is the kernel's work (finding and clearing pages), up
+        // to a second for a 660 MB sheet on one thread: touched here on all threads, the zero
+        // fill below then runs over pages already there.
+        volatile uint8_t* p = out.data();
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, n, kHuge), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i < r.end(); i += 4096) p[i] = 0;
+        });
     }
 #endif
     out.resize(n);
