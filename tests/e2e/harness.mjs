@@ -300,8 +300,16 @@ export async function chooseInGtk(title, typed) {
   if (r.code !== 0) throw new Error(`xdotool type failed: ${r.stderr}`);
   await sleep(400);
   await pressKeys(['Delete', 'Return'], chooser);
-  await waitFor(`the chooser "${title}" to close`, async () => {
-    const r2 = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { timeout: 5000 });
-    return r2.stdout.trim() === '';
-  }, 10000);
+  const closed = async () =>
+    (await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { timeout: 5000 })).stdout.trim() === '';
+  try {
+    await waitFor(`the chooser "${title}" to close`, closed, 6000);
+  } catch {
+    // Now and then GTK's location field is still completing when Return arrives: once more, and
+    // a picture of what the chooser showed.
+    mkdirSync(artifactsDir, { recursive: true });
+    await screenshot(path.join(artifactsDir, 'gtk-chooser-retry.png')).catch(() => {});
+    if (!(await closed())) await pressKeys(['Return'], chooser);
+    await waitFor(`the chooser "${title}" to close`, closed, 10000);
+  }
 }
