@@ -221,6 +221,34 @@ async function mirrorMismatch(file, left, right, work) {
   return Number(r.stderr.trim().split(' ')[0]);
 }
 
+/**
+ * What the single journey chose, found in a written TIFF sheet: the mirror wrap, the fold marks,
+ * the label's text and the red logo in the bottom back margin, no hanging points in the top one.
+ */
+async function checkSheetMarks(tiff, g, c, work) {
+  const a = px(c.backMarginMm, g.dpi);
+  const k = px(c.frameDepthMm - c.overlapMm, g.dpi); // mirrored band
+  const b = a + px(c.frameDepthMm, g.dpi); // sheet edge to the fold
+  // Mirror wrap: the left band beyond the 3 px feather is the face's first columns turned over.
+  const rows = g.height - 2 * (a + k) - 40;
+  const mismatch = await mirrorMismatch(tiff, `${k - 3}x${rows}+${a}+${a + k + 20}`, `${k - 3}x${rows}+${a + k + 3}+${a + k + 20}`, work);
+  assert.equal(mismatch, 0, 'the left band mirrors the face');
+  // Fold marks: the line colour at the fold in the top back margin.
+  const fold = await measure(tiff, `1x1+${b}+${Math.floor(px(5, g.dpi) / 2)}`, '%[pixel:p{0,0}]');
+  assert.match(fold, /^s?rgba?\(91,156,245\)$/, `fold mark ${fold}`);
+  // The label's black text in the bottom back margin from the fold on, left of the logo; none in
+  // the top margin.
+  const cut = px(1, g.dpi);
+  const strip = (y) => `${px(80, g.dpi)}x${a - cut - 2}+${b}+${y}`;
+  const labelDark = await darkPixels(tiff, strip(g.height - a + 2));
+  const topDark = await darkPixels(tiff, strip(cut));
+  assert.ok(labelDark > 200, `label text in the bottom margin: ${labelDark} dark pixels`);
+  assert.equal(topDark, 0, 'nothing black in the top margin');
+  // The red logo centred in the bottom back margin.
+  const red = await meanRgb(tiff, `8x8+${Math.round(g.width / 2) - 4}+${g.height - Math.round(a / 2) - 4}`);
+  assert.ok(red[0] > 0.9 && red[1] < 0.15 && red[2] < 0.15, `logo ${red}`);
+}
+
 // ---- the journeys ----
 
 test('single image: opened through the GTK dialog, a preset, mirror wrap, markers, label and logo; TIFF and PDF read back; kept after a restart', { timeout: 240000 }, async () => {
@@ -301,27 +329,7 @@ test('single image: opened through the GTK dialog, a preset, mirror wrap, marker
   const quality = Number.parseInt((await textOf('quality-dpi')) ?? '', 10);
   if (Number.isFinite(quality)) assert.equal(quality, g.dpi, 'the quality panel names the written resolution');
 
-  const a = px(20, g.dpi); // back margin
-  const k = px(20 - 3, g.dpi); // mirrored band
-  const b = a + px(20, g.dpi); // sheet edge to the fold
-  // Mirror wrap: the left band beyond the 3 px feather is the face's first columns turned over.
-  const rows = g.height - 2 * (a + k) - 40;
-  const mismatch = await mirrorMismatch(tiff, `${k - 3}x${rows}+${a}+${a + k + 20}`, `${k - 3}x${rows}+${a + k + 3}+${a + k + 20}`, work);
-  assert.equal(mismatch, 0, 'the left band mirrors the face');
-  // Fold marks: the line colour at the fold in the top back margin.
-  const fold = await measure(tiff, `1x1+${b}+${Math.floor(px(5, g.dpi) / 2)}`, '%[pixel:p{0,0}]');
-  assert.match(fold, /^s?rgba?\(91,156,245\)$/, `fold mark ${fold}`);
-  // The label's black text in the bottom back margin from the fold on, left of the logo; none in
-  // the top margin.
-  const cut = px(1, g.dpi);
-  const strip = (y) => `${px(80, g.dpi)}x${a - cut - 2}+${b}+${y}`;
-  const labelDark = await darkPixels(tiff, strip(g.height - a + 2));
-  const topDark = await darkPixels(tiff, strip(cut));
-  assert.ok(labelDark > 200, `label text in the bottom margin: ${labelDark} dark pixels`);
-  assert.equal(topDark, 0, 'nothing black in the top margin');
-  // The red logo centred in the bottom back margin.
-  const red = await meanRgb(tiff, `8x8+${Math.round(g.width / 2) - 4}+${g.height - Math.round(a / 2) - 4}`);
-  assert.ok(red[0] > 0.9 && red[1] < 0.15 && red[2] < 0.15, `logo ${red}`);
+  await checkSheetMarks(tiff, g, canvas, work);
 
   // PDF: the same sheet on a page of the sheet's size in points.
   await click(css('[data-testid="export-format"] [data-value="pdf"]'));
@@ -371,6 +379,25 @@ test('single image: opened through the GTK dialog, a preset, mirror wrap, marker
   const row = await waitFor('the logo selected again', async () => (await app.session.findElements(css('[data-testid=logo-row][aria-selected=true]')))[0], 10000);
   assert.equal(await js('return arguments[0].querySelector("span").textContent', row), 'Logo Rot');
   await shot('single-4-after-restart-de');
+
+  // The kept choices reach the next file: the photograph opened again (it takes a standard size of
+  // its own) and exported as TIFF.
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+o']);
+  await chooseInGtk('Öffnen', photo);
+  await waitForStrip([photo]);
+  await pictureShown();
+  await click(css('[data-testid="export-format"] [data-value="tiff"]'));
+  await js('document.activeElement?.blur()');
+  await pressKeys(['ctrl+e']);
+  await chooseInGtk('Exportieren', path.join(work, 'wieder'));
+  const next = path.join(work, 'wieder.tiff');
+  await singleExportResult(next);
+  const g2 = await tiffGeometry(next);
+  const face = await sizeFields();
+  assert.deepEqual({ ...face, widthMm: 600, heightMm: 400 }, canvas, 'frame depth, overlap and back margin kept');
+  assert.ok(Math.abs((g2.width / g2.dpi) * 25.4 - (face.widthMm + 2 * (face.frameDepthMm + face.backMarginMm))) < (2.5 / g2.dpi) * 25.4, `${g2.width} px at ${g2.dpi} dpi`);
+  await checkSheetMarks(next, g2, face, work);
 });
 
 test('batch of five photographs with a 1.02 / 0.98 profile: every file carries the factors; the profile is still active after a restart', { timeout: 240000 }, async () => {
