@@ -422,7 +422,7 @@ describe('export failures', () => {
     useCanvasStore.setState({ multiPanelEnabled: true });
     await useExportStore.getState().exportMultiPanel();
     expect(seen).toBe('Failed to open image: gone');
-    expect(useExportStore.getState().exportError).toEqual({ key: 'export.failed', values: { error: 'Failed to open image: gone' } });
+    expect(useExportStore.getState().exportError).toEqual({ work: 'multiPanel', key: 'export.failed', values: { error: 'Failed to open image: gone' } });
   });
 
   it('a batch with failed images names them', async () => {

@@ -98,9 +98,12 @@ export function registerExportBranch(kind: BranchKind, branch: ExportBranch): ()
   };
 }
 
+/** Where a failure belongs: the panel shows it only in that work, not after a switch to another. */
+export type ExportWork = 'single' | BranchKind;
+
 export type ExportFailure =
-  | { key: 'export.failed'; values: { error: string } }
-  | { key: 'batch.failed'; values: { count: number; total: number; files: string } };
+  | { work: ExportWork; key: 'export.failed'; values: { error: string } }
+  | { work: ExportWork; key: 'batch.failed'; values: { count: number; total: number; files: string } };
 
 export interface ExportState {
   singleRunning: boolean;
@@ -153,8 +156,8 @@ function isCancelled(e: unknown): boolean {
 }
 
 /** What the panel says about a failed export (nothing for a cancelled one). */
-export function exportFailure(e: unknown): ExportFailure | null {
-  return isCancelled(e) ? null : { key: 'export.failed', values: { error: String(e) } };
+export function exportFailure(e: unknown, work: ExportWork): ExportFailure | null {
+  return isCancelled(e) ? null : { work, key: 'export.failed', values: { error: String(e) } };
 }
 
 function exportConfigNow(): ExportConfig {
@@ -240,7 +243,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
         }
         return reply;
       } catch (e) {
-        set({ exportError: exportFailure(e) });
+        set({ exportError: exportFailure(e, kind) });
         throw e;
       } finally {
         set({ [running]: false } as Partial<ExportState>);
@@ -306,7 +309,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
           set({ singleResult: result });
         } catch (e) {
           if (!isCancelled(e)) console.error('Export failed:', e);
-          set({ exportError: exportFailure(e) });
+          set({ exportError: exportFailure(e, 'single') });
         } finally {
           set({ singleRunning: false });
           settle();
@@ -346,7 +349,7 @@ export const useExportStore = create<ExportState>()((set, get) => {
         const result = await useFilmstripStore.getState().exportAll(folder, now.config, now.exportFormat, orientations, ids, configs);
         if (result && result.failed > 0) {
           const files = result.errors.map((f) => `${f.fileName}: ${f.error}`).join('\n');
-          set({ exportError: { key: 'batch.failed', values: { count: result.failed, total: result.total, files } } });
+          set({ exportError: { work: 'single', key: 'batch.failed', values: { count: result.failed, total: result.total, files } } });
         }
       } catch (e) {
         console.error('Batch export dialog failed:', e);

@@ -119,14 +119,17 @@ describe('ExportPanel', () => {
     expect(screen.getByTestId('export-batch').textContent).toBe(text);
   });
 
-  it('shows the last failure in the language of the moment', async () => {
-    useExportStore.setState({ exportError: { key: 'export.failed', values: { error: 'Failed to write file: disk full' } } });
-    render(<ExportPanel />);
+  it('shows the last failure in the language of the moment, only in the work it belongs to', async () => {
+    useExportStore.setState({ exportError: { work: 'single', key: 'export.failed', values: { error: 'Failed to write file: disk full' } } });
+    const { rerender } = render(<ExportPanel />);
     expect(screen.getByRole('alert').textContent).toMatch(/^Export failed: Failed to write file: disk full\nCheck that/);
     await act(async () => {
       await i18n.changeLanguage('de');
     });
     expect(screen.getByRole('alert').textContent).toMatch(/^Export fehlgeschlagen: Failed to write file: disk full\nPrüfen Sie/);
+    window.__vrlAppMode = 'collage';
+    rerender(<ExportPanel />);
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('format buttons and the JPEG quality slider change the store', () => {

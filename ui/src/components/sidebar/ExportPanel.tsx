@@ -468,7 +468,7 @@ export function ExportPanel() {
           )}
         </ProgressButton>
       )}
-      {ex.exportError && (
+      {ex.exportError && ex.exportError.work === (collage ? 'collage' : multiPanel ? 'multiPanel' : 'single') && (
         <div
           role="alert"
           data-testid="export-error"
