@@ -113,10 +113,16 @@ private:
     size_t offset_ = 0;  // bytes from a row's start to the rectangle's first pixel
 };
 
-// Rows of a plain PNG from libpng, converted to RGB8 a band at a time (RGB8 rows kept as read).
-class PngRgbRows final : public RgbRows {
+// The full failure text of each row reader.
+std::string failure_text(const detail::PngRows& r) { return fmt::format("PNG decoding failed: {}", r.failure()); }
+std::string failure_text(const detail::TiffRows& r) { return r.failure(); }
+
+// Rows of a plain PNG or TIFF from its library, converted to RGB8 a band at a time (RGB8 rows
+// kept as read).
+template <class Reader>
+class NativeRgbRows final : public RgbRows {
 public:
-    PngRgbRows(std::vector<uint8_t> bytes, DecodedImage header, std::unique_ptr<detail::PngRows> png)
+    NativeRgbRows(std::vector<uint8_t> bytes, DecodedImage header, std::unique_ptr<Reader> png)
         : bytes_(std::move(bytes)), layout_(header), png_(std::move(png)) {
         width_ = w_ = layout_.width;
         height_ = h_ = layout_.height;
@@ -162,11 +168,11 @@ public:
     }
 
 private:
-    Error failed() const { return err(fmt::format("PNG decoding failed: {}", png_->failure())); }
+    Error failed() const { return err(failure_text(*png_)); }
 
     std::vector<uint8_t> bytes_;
     DecodedImage layout_;  // size and layout only
-    std::unique_ptr<detail::PngRows> png_;
+    std::unique_ptr<Reader> png_;
     std::vector<uint8_t> raw_[2], rgb_[2];
     unsigned turn_ = 0;
     uint32_t done_ = 0;
@@ -268,10 +274,26 @@ Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
             if (!png->read_header(header)) return err(fmt::format("PNG decoding failed: {}", png->failure()));
             if (!png->interlaced())
                 return std::unique_ptr<RgbRows>(
-                    std::make_unique<PngRgbRows>(std::move(bytes).value(), std::move(header), std::move(png)));
+                    std::make_unique<NativeRgbRows<detail::PngRows>>(std::move(bytes).value(), std::move(header),
+                                                                     std::move(png)));
             // Interlaced passes revisit every row: decoded whole, as decode_png does.
             png.reset();
             auto img = detail::decode_png(bytes->data(), bytes->size());
+            if (!img) return std::move(img).take_error();
+            return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
+        }
+        if (format_of_extension(ext) == ImageFormat::Tiff) {
+            auto bytes = read_file_bytes(path);
+            if (!bytes) return std::move(bytes).take_error();
+            auto tiff = std::make_unique<detail::TiffRows>(bytes->data(), bytes->size());
+            DecodedImage header;
+            if (tiff->open(header))
+                return std::unique_ptr<RgbRows>(std::make_unique<NativeRgbRows<detail::TiffRows>>(
+                    std::move(bytes).value(), std::move(header), std::move(tiff)));
+            if (!tiff->failure().empty()) return err(tiff->failure());
+            // Tiled, palette, CMYK and the like: decoded whole, as decode_tiff does.
+            tiff.reset();
+            auto img = detail::decode_tiff(bytes->data(), bytes->size());
             if (!img) return std::move(img).take_error();
             return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
         }

@@ -35,11 +35,12 @@ protected:
     uint32_t x_ = 0, y_ = 0, w_ = 0, h_ = 0;
 };
 
-// The image opened as load_rgb_image opens it, with the same pixels and errors. A JPEG or a plain
-// PNG is decoded as its rows are asked for (its pixels are never held whole; a progressive JPEG's
-// coefficients are); the last rows asked for also read the rest of the file, so a file that ends
-// early fails even below the rectangle. Other formats (interlaced PNG, TIFF, WebP, HEIC) are
-// decoded whole and handed over row by row.
+// The image opened as load_rgb_image opens it, with the same pixels and errors. A JPEG, a plain
+// PNG or a TIFF of plain strips is decoded as its rows are asked for (its pixels are never held
+// whole; a progressive JPEG's coefficients are, shrinking as the rows are read); the last rows
+// asked for also read the rest of the file, so a file that ends early fails even below the
+// rectangle. Other files (interlaced PNG, tiled or palette TIFF, WebP, HEIC) are decoded whole and
+// handed over row by row.
 Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path);
 
 // Bytes in memory, the decoder chosen by their first bytes (JPEG through TurboJPEG first, as

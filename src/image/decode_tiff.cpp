@@ -147,6 +147,86 @@ Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool invert) {
 
 }  // namespace
 
+TiffRows::TiffRows(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+TiffRows::~TiffRows() = default;
+
+// The same tags and checks, in the same order, as decode_tiff's direct path.
+bool TiffRows::open(DecodedImage& img) {
+    t_ = std::make_unique<TiffMemory>(data_, size_);
+    TIFF* tif = t_->tif();
+    if (!tif) {
+        fail_ = tiff_fail(*t_, "cannot open").message;
+        return false;
+    }
+    uint32_t w = 0, h = 0;
+    uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK,
+             planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    img.width = w;
+    img.height = h;
+    if (!direct_layout(photometric, spp, bps, format, img.layout) || !(planar == PLANARCONFIG_CONTIG || spp == 1) ||
+        TIFFIsTiled(tif)) {
+        whole_ = true;
+        return false;
+    }
+    if (Status st = check_image_size(w, h, img.pixel_bytes()); !st) {
+        fail_ = fmt::format("TIFF decoding failed: {}", st.error());
+        return false;
+    }
+    if (Status st = check_data_present(*t_, h); !st) {
+        fail_ = st.error();
+        return false;
+    }
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps_) || rps_ == 0 || rps_ > h) rps_ = h;
+    stride_ = img.stride();
+    if (static_cast<uint64_t>(TIFFScanlineSize64(tif)) != stride_) {
+        fail_ = tiff_fail(*t_, "unexpected scanline size").message;
+        return false;
+    }
+    layout_ = img.layout;
+    width_ = w;
+    height_ = h;
+    invert_ = photometric == PHOTOMETRIC_MINISWHITE;
+    return true;
+}
+
+bool TiffRows::read_rows(uint8_t* dst, size_t stride, uint32_t rows) {
+    for (uint32_t i = 0; i < rows; ++i) {
+        if (in_strip_ == strip_rows_) {
+            const uint32_t y = strip_ * rps_;
+            strip_rows_ = std::min(rps_, height_ - y);
+            const tmsize_t want = static_cast<tmsize_t>(strip_rows_ * stride_);
+            if (strip_buf_.size() < static_cast<size_t>(want)) strip_buf_.resize(static_cast<size_t>(want));
+            if (TIFFReadEncodedStrip(t_->tif(), strip_, strip_buf_.data(), want) != want) {
+                fail_ = tiff_fail(*t_, "strip read error").message;
+                return false;
+            }
+            ++strip_;
+            in_strip_ = 0;
+        }
+        uint8_t* out = dst + i * stride;
+        std::memcpy(out, strip_buf_.data() + in_strip_ * stride_, stride_);
+        ++in_strip_;
+        if (invert_) {
+            if (bytes_per_sample(layout_) == 1) {
+                for (size_t k = 0; k < stride_; ++k) out[k] = static_cast<uint8_t>(255 - out[k]);
+            } else {
+                // Grey channel only; a following alpha sample stays as it is.
+                const unsigned ch = channels_of(layout_);
+                auto* p = reinterpret_cast<uint16_t*>(out);
+                for (size_t k = 0, n = stride_ / 2; k < n; k += ch) p[k] = static_cast<uint16_t>(65535 - p[k]);
+            }
+        }
+    }
+    return true;
+}
+
 Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
     TiffMemory t(data, size);
     TIFF* tif = t.tif();

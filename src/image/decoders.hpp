@@ -126,6 +126,35 @@ private:
     std::vector<uint8_t*> row_ptrs_;
 };
 
+class TiffMemory;
+
+// A TIFF of plain strips (8/16-bit or float grey or RGB(A), chunky) read a strip at a time, with
+// decode_tiff's checks and texts. open() fails with failure() empty for a file that is fine but not
+// of that kind (tiled, palette, CMYK, ...): decode_tiff reads it whole.
+class TiffRows {
+public:
+    TiffRows(const uint8_t* data, size_t size);  // data outlives the reader
+    ~TiffRows();
+    TiffRows(const TiffRows&) = delete;
+    TiffRows& operator=(const TiffRows&) = delete;
+
+    bool open(DecodedImage& header);  // size and layout, no pixels
+    bool read_rows(uint8_t* dst, size_t stride, uint32_t rows);  // in the header's layout
+    const std::string& failure() const { return fail_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    std::unique_ptr<TiffMemory> t_;
+    bool whole_ = false, invert_ = false;
+    PixelLayout layout_ = PixelLayout::Rgb8;
+    uint32_t width_ = 0, height_ = 0, rps_ = 0;
+    size_t stride_ = 0;
+    uint32_t strip_ = 0, strip_rows_ = 0, in_strip_ = 0;
+    std::vector<uint8_t> strip_buf_;
+    std::string fail_;
+};
+
 // `pixels` CMYK quadruples to RGB triples; `inverted` for Adobe-style CMYK (0 = full ink).
 void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted);
 

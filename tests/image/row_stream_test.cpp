@@ -157,6 +157,9 @@ TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
                                              .samples = std::vector<uint8_t>(32 * 50, 0x12),
                                              .palette = {1, 2, 3, 200, 100, 50, 9, 9, 9}})},
         {"tiff16.tif", test::make_tiff(50, 40, 3, 16, noise(100, 40, 5))},
+        {"tiff8.tif", test::make_tiff(61, 44, 3, 8, noise(61, 44, 6))},
+        {"tiff-grey-alpha.tif", test::make_tiff(30, 20, 2, 8, noise(20, 20, 7))},
+        {"tiff-tiled.tif", test::make_tiff(64, 48, 4, 8, noise(256, 16, 8), {}, true)},
     };
     struct Crop {
         uint32_t x, y, w, h;
@@ -196,19 +199,32 @@ TEST(OpenRgbRows, AFileEndingEarlyFailsAsTheWholeDecodeFailsEvenBelowTheCrop) {
     const test::Bytes jpeg = tj_jpeg(photo, TJSAMP_420, 0);
     const test::Bytes png = test::make_png_spec({.width = 200, .height = 300, .color_type = 2, .bit_depth = 8,
                                                  .samples = photo.pixels});
-    for (auto [name, full] : {std::pair{"cut.jpg", jpeg}, std::pair{"cut.png", png}}) {
-        const test::Bytes cut(full.begin(), full.begin() + full.size() * 2 / 3);
+    const test::Bytes tiff = test::make_tiff(200, 300, 3, 8, photo.pixels);
+    // Its directory intact, a strip in the lower half of the data overwritten.
+    test::Bytes bad_strip = tiff;
+    std::fill(bad_strip.begin() + bad_strip.size() * 2 / 3, bad_strip.begin() + bad_strip.size() * 2 / 3 + 64, 0xFF);
+    for (auto [name, full] : {std::pair{"cut.jpg", jpeg}, std::pair{"cut.png", png}, std::pair{"cut.tif", tiff},
+                              std::pair{"bad-strip.tif", bad_strip}}) {
+        const test::Bytes cut = std::string_view(name) == "bad-strip.tif"
+                                    ? full
+                                    : test::Bytes(full.begin(), full.begin() + full.size() * 2 / 3);
         const std::string path = dir.file(name);
         test::write_bytes(path, cut);
         auto whole = load_rgb_image(path);
         ASSERT_FALSE(whole.ok()) << name;
+        // A TIFF's directory comes after its strips, so the cut one fails at once; the others'
+        // headers are whole, so they fail with the first rows, which lie above the damage.
         auto rows = open_rgb_rows(path);
-        ASSERT_TRUE(rows.ok()) << name << ": the header is whole";
-        (*rows)->crop(0, 0, 200, 20);  // rows above the cut only
-        size_t stride = 0;
-        auto p = (*rows)->next_rows(20, stride);
-        ASSERT_FALSE(p.ok()) << name;
-        EXPECT_EQ(p.error(), whole.error()) << name;
+        ASSERT_EQ(rows.ok(), std::string_view(name) != "cut.tif") << name;
+        std::string failure = rows.ok() ? "" : rows.error();
+        if (rows.ok()) {
+            (*rows)->crop(0, 0, 200, 20);
+            size_t stride = 0;
+            auto p = (*rows)->next_rows(20, stride);
+            ASSERT_FALSE(p.ok()) << name;
+            failure = p.error();
+        }
+        EXPECT_EQ(failure, whole.error()) << name;
     }
 
     auto missing = open_rgb_rows(dir.file("missing.jpg"));
