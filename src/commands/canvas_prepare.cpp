@@ -152,8 +152,9 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     *cropped = image::RgbImage{};
 
     // Border and back margin.
-    image::RgbImage sheet = add_back_margin(
-        processing::apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)), g.back_margin_px);
+    image::RgbImage sheet =
+        add_back_margin(processing::apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)),
+                        g.back_margin_px);
 
     // Markers as configured (the preview has no includeMarkers switch and no direction marker).
     processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, g.preview_dpi,

@@ -103,7 +103,7 @@ ExportImplResult render_and_write_panel(const image::RgbImage& picture, const Pa
     image::RgbImage sheet;
     {
         image::RgbImage wrapped = processing::apply_wrap(image::resize_rgb_image(picture, target.width, target.height),
-                                             s.canvas.wrap_method, g.wrap_px, s.feather);
+                                                         s.canvas.wrap_method, g.wrap_px, s.feather);
         sheet = add_back_margin(wrapped, g.back_margin_px);
     }
     if (s.export_config->include_markers)

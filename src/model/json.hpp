@@ -70,9 +70,9 @@ public:
 
     // Accessors; calling one on the wrong type is a programming error (std::bad_variant_access).
     bool as_bool() const;
-    int64_t as_int() const;     // Int, or UInt that fits
-    uint64_t as_uint() const;   // UInt
-    double as_double() const;   // any number
+    int64_t as_int() const;    // Int, or UInt that fits
+    uint64_t as_uint() const;  // UInt
+    double as_double() const;  // any number
     const std::string& as_string() const;
     std::string& as_string();
     const Array& as_array() const;

@@ -8,8 +8,7 @@
 
 namespace vrl::processing {
 
-image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px,
-                           uint32_t feather) {
+image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px, uint32_t feather) {
     switch (wrap.kind) {
         case model::WrapKind::Mirror: return mirror_wrap(picture, wrap_px, feather);
         case model::WrapKind::SolidColor: return solid_color_wrap(picture, wrap_px, parse_hex_color(wrap.color));

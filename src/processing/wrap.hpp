@@ -10,8 +10,7 @@
 namespace vrl::processing {
 
 // The picture with a `wrap_px` border by wrap method (imageWrap: the picture unchanged).
-image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px,
-                           uint32_t feather);
+image::RgbImage apply_wrap(image::RgbImage picture, const model::WrapMethod& wrap, uint32_t wrap_px, uint32_t feather);
 
 // apply_wrap's border drawn into `frame`, which holds the picture at (k, k) and a k-wide border.
 void wrap_in_place(const image::RgbView& frame, const model::WrapMethod& wrap, uint32_t k, uint32_t feather);

@@ -38,7 +38,7 @@ struct Route {
     std::string command;
     // Arguments for the hostile file at `path` (JSON-quoted), outputs in `dir`.
     std::function<std::string(const std::string& path, const std::string& dir, const Hostile&)> args;
-    bool answers_ok;  // the route skips a file it cannot decode (logos in exports, collage items)
+    bool answers_ok;           // the route skips a file it cannot decode (logos in exports, collage items)
     bool reads_bytes = false;  // decodes a page's data URL of the bytes (no HEIC there)
 };
 
@@ -83,8 +83,9 @@ std::vector<Route> routes(const std::string& good_jpeg) {
          false},
         {"canvas preview from the page's preview", "prepare_canvas",
          [](auto& p, auto&, auto& h) {
-             return fmt::format(R"({{"imagePath":{},"config":{},"sourcePreview":{},"origWidth":4000,"origHeight":3000}})",
-                                q(p), kCanvas, q(data_url(h.bytes)));
+             return fmt::format(
+                 R"({{"imagePath":{},"config":{},"sourcePreview":{},"origWidth":4000,"origHeight":3000}})", q(p),
+                 kCanvas, q(data_url(h.bytes)));
          },
          false, true},
         {"export", "export_canvas",
@@ -93,8 +94,8 @@ std::vector<Route> routes(const std::string& good_jpeg) {
                                 q(p), q(d + "/out.tif"), kCanvas, kExport, kMarkers);
          },
          false},
-        {"logo upload", "upload_logo", [](auto& p, auto&, auto&) { return "{\"sourcePath\":" + q(p) + ",\"name\":\"L\"}"; },
-         false},
+        {"logo upload", "upload_logo",
+         [](auto& p, auto&, auto&) { return "{\"sourcePath\":" + q(p) + ",\"name\":\"L\"}"; }, false},
         {"logo of an export", "export_canvas",
          [good_jpeg](auto& p, auto& d, auto&) {
              return fmt::format(
@@ -154,7 +155,8 @@ protected:
                 vrl::test::ChildOptions o;
                 o.address_space_cap = asan ? 0 : kCap;
                 o.env = {{"XDG_DATA_HOME", data_->path}, {"TMPDIR", tmp_->path}};
-                const auto run = vrl::test::run_child({vrl::test::vrl_invoke_path(), r.command, r.args(path, files_->path, h)}, o);
+                const auto run =
+                    vrl::test::run_child({vrl::test::vrl_invoke_path(), r.command, r.args(path, files_->path, h)}, o);
                 // The answer is the tool's last line (events come before it).
                 std::string answer = run.out;
                 if (!answer.empty() && answer.back() == '\n') answer.pop_back();

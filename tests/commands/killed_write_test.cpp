@@ -88,7 +88,8 @@ TEST(KilledWrite, AnExportKilledWhileItWritesLeavesOnlyTheOldFile) {
     const std::string args = fmt::format(
         R"({{"imagePath":{},"outputPath":{},"config":{{"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{{"type":"mirror"}},"outputDpi":300}},"exportConfig":{{"format":"tiff","jpegQuality":90,"includeMarkers":true,"tiffCompression":false}},"markerConfig":{{"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2}}}})",
         vrl::json::quote(photo), vrl::json::quote(target));
-    const pid_t pid = vrl::test::spawn_child({vrl::test::vrl_invoke_path(), "export_canvas", args}, src.file("out.txt"));
+    const pid_t pid =
+        vrl::test::spawn_child({vrl::test::vrl_invoke_path(), "export_canvas", args}, src.file("out.txt"));
     ASSERT_GT(pid, 0);
     bool caught = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The routes that open a file: the information reader for each format, HEIC decoding.
     MemoryFile file(data, size);
     if (!file.ok()) return 0;
-    for (image::ImageFormat f : {image::ImageFormat::Jpeg, image::ImageFormat::Png, image::ImageFormat::Tiff,
-                                 image::ImageFormat::WebP})
+    for (image::ImageFormat f :
+         {image::ImageFormat::Jpeg, image::ImageFormat::Png, image::ImageFormat::Tiff, image::ImageFormat::WebP})
         (void)image::read_image_size(file.path(), f);
     if (image::format_of_content(data, size < 12 ? size : 12) == image::ImageFormat::Heic) {
         (void)image::read_image_size(file.path(), image::ImageFormat::Heic);

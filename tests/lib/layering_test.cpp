@@ -24,14 +24,10 @@ TEST(Layering, SourcesIncludeOnlyTheirOwnAndLowerLayers) {
     const std::set<std::string> pixels = with(imaging, {"processing", "utils"});
     const std::set<std::string> bodies = with(pixels, {"store", "commands"});
     const std::map<std::string, std::set<std::string>> allowed = {
-        {"model", base},
-        {"resources", base},
-        {"image", imaging},
-        {"processing", pixels},
-        {"utils", pixels},
-        {"store", with(imaging, {"store"})},
-        {"commands", bodies},
-        {"lib", with(bodies, {"lib"})},
+        {"model", base},      {"resources", base},
+        {"image", imaging},   {"processing", pixels},
+        {"utils", pixels},    {"store", with(imaging, {"store"})},
+        {"commands", bodies}, {"lib", with(bodies, {"lib"})},
     };
     // The folder of a project include ("#include "lib/x.hpp"" gives "lib"), or "".
     auto included_layer = [](const std::string& line) -> std::string {
