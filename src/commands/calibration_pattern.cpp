@@ -5,10 +5,10 @@
 
 #include "image/encode.hpp"
 #include "image/image_limits.hpp"
+#include "image/jpeg_stamp.hpp"
 #include "model/atomic_file.hpp"
 #include "processing/calibration_pattern.hpp"
 #include "resources/srgb_profile.hpp"
-#include "utils/icc/icc.hpp"
 
 namespace vrl::commands {
 namespace {
@@ -45,8 +45,8 @@ Status export_calibration_pattern_impl(uint32_t width_mm, uint32_t height_mm, co
                                                       labels.width, labels.height, labels.unit);
     auto jpeg = image::encode_jpeg(img, 90);
     if (!jpeg) return err(fmt::format("JPEG encode failed: {}", jpeg.error()));
-    icc::set_jpeg_dpi(*jpeg, kPatternDpi);
-    *jpeg = icc::embed_icc_in_jpeg(*jpeg, resources::srgb_profile());
+    image::set_jpeg_dpi(*jpeg, kPatternDpi);
+    *jpeg = image::embed_icc_in_jpeg(*jpeg, resources::srgb_profile());
     if (auto st = write_file_atomic(output_path, *jpeg); !st)
         return err(fmt::format("Failed to save pattern: {}", st.error()));
     return ok_status();

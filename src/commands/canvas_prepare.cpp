@@ -8,12 +8,12 @@
 #include "commands/export.hpp"
 #include "commands/image_load.hpp"
 #include "commands/multi_panel.hpp"
-#include "commands/print_file.hpp"
 #include "image/base64.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "image/image_header.hpp"
+#include "image/print_file.hpp"
 #include "image/resample.hpp"
 #include "model/format.hpp"
 #include "model/numeric.hpp"
@@ -121,9 +121,9 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
         ow = source.width;
         oh = source.height;
     } else if (a.source_preview && a.orig_width && a.orig_height) {
-        auto bytes = data_url_bytes(*a.source_preview);
+        auto bytes = image::data_url_bytes(*a.source_preview);
         if (!bytes) return load_error(bytes.error());
-        auto img = decode_image_bytes(*bytes);
+        auto img = image::decode_image_bytes(*bytes);
         if (!img) return load_error("Image decode failed: " + img.error());
         source = std::move(img).value();
         ow = *a.orig_width;
@@ -162,7 +162,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
 
     // Logo, left out silently when its file cannot be read.
     if (a.logo_profile) {
-        if (auto logo = decode_image_file_by_content(a.logo_profile->file_path); logo.ok())
+        if (auto logo = image::decode_image_file_by_content(a.logo_profile->file_path); logo.ok())
             processing::overlay_logo(sheet, g.back_margin_px, *logo, *a.logo_profile);
     }
 

@@ -11,6 +11,7 @@
 #include "image/encode.hpp"
 #include "image/base64.hpp"
 #include "image/image_limits.hpp"
+#include "image/jpeg_stamp.hpp"
 #include "image/pdf_writer.hpp"
 #include "image/resample.hpp"
 #include "image/scaling.hpp"
@@ -204,8 +205,8 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
             if (Status st = image::compress_jpeg(sheet, r.export_config.jpeg_quality, jpeg); !st)
                 return ExportError::write_failed(fmt::format("turbojpeg compress failed: {}", st.error())).error();
             const std::span<uint8_t> bytes(jpeg.data, jpeg.size);
-            icc::set_jpeg_dpi(bytes, uint16_t(idpi));
-            auto st = profile ? write_file_atomic(r.output_path, icc::embed_icc_in_jpeg(bytes, *profile))
+            image::set_jpeg_dpi(bytes, uint16_t(idpi));
+            auto st = profile ? write_file_atomic(r.output_path, image::embed_icc_in_jpeg(bytes, *profile))
                               : write_file_atomic(r.output_path, bytes);
             if (!st) return ExportError::write_failed(st.error()).error();
             break;

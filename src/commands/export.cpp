@@ -10,11 +10,11 @@
 #include <tbb/parallel_for.h>
 
 #include "commands/export_timer.hpp"
-#include "commands/print_file.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
 #include "image/image_limits.hpp"
 #include "image/order_metadata.hpp"
+#include "image/print_file.hpp"
 #include "image/resample.hpp"
 #include "image/scaling.hpp"
 #include "image/rgb_view.hpp"
@@ -335,7 +335,7 @@ ExportImplResult export_impl(const ExportRequest& r) {
     if (cancelled(r)) return fail(ExportError::cancelled());
 
     // Written atomically in the chosen format, at the export's resolution.
-    auto written = write_print_file(r.output_path, sheet, dpi, r.export_config, profile);
+    auto written = image::write_print_file(r.output_path, sheet, dpi, r.export_config, profile);
     if (!written) return fail(ExportError::write_failed(written.error()));
 
     timer.mark("encode");

@@ -10,12 +10,12 @@
 #include "commands/export.hpp"
 #include "commands/file_names.hpp"
 #include "commands/image_load.hpp"
-#include "commands/print_file.hpp"
 #include "image/base64.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "image/image_header.hpp"
+#include "image/print_file.hpp"
 #include "image/resample.hpp"
 #include "image/scaling.hpp"
 #include "model/format.hpp"
@@ -120,7 +120,7 @@ ExportImplResult render_and_write_panel(const image::RgbImage& picture, const Pa
     if (s.markers->show_print_direction)
         processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi,
                                                 std::make_pair(s.factors.factor_length, s.factors.factor_width));
-    auto written = write_print_file(s.output_path, sheet, dpi, *s.export_config, *s.profile);
+    auto written = image::write_print_file(s.output_path, sheet, dpi, *s.export_config, *s.profile);
     if (!written) return failed(model::ExportError::write_failed(written.error()));
     ExportImplResult r;
     r.result = std::move(written).value();
@@ -315,9 +315,9 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
     image::RgbImage work;
     double ref_w = 0, ref_h = 0;
     if (a.source_preview && a.orig_width && a.orig_height) {
-        auto bytes = data_url_bytes(*a.source_preview);
+        auto bytes = image::data_url_bytes(*a.source_preview);
         if (!bytes) return std::move(bytes).take_error();
-        auto img = decode_image_bytes(*bytes);
+        auto img = image::decode_image_bytes(*bytes);
         if (!img) return err(fmt::format("Image decode failed: {}", img.error()));
         work = image::to_rgb(std::move(*img));
         ref_w = *a.orig_width;

@@ -12,11 +12,11 @@
 #include "commands/canvas_prepare.hpp"
 #include "image/base64.hpp"
 #include "image/intake_fixtures.hpp"
+#include "image/print_file.hpp"
 #include "lib/call_waiter.hpp"
 #include "lib/command_table.hpp"
 #include "model/json.hpp"
 #include "commands/multi_panel.hpp"
-#include "commands/print_file.hpp"
 
 using namespace vrl;
 using namespace vrl::lib;
@@ -449,9 +449,9 @@ TEST(PrepareCanvas, WorkedExampleSizesAndPreviewPicture) {
     EXPECT_EQ(r->find("backMarginPx")->as_uint(), 295u);
     const std::string& url = r->find("previewDataUrl")->as_string();
     ASSERT_EQ(url.rfind("data:image/jpeg;base64,", 0), 0u);
-    auto bytes = commands::data_url_bytes(url);
+    auto bytes = image::data_url_bytes(url);
     ASSERT_TRUE(bytes.ok());
-    auto img = commands::decode_image_bytes(*bytes);
+    auto img = image::decode_image_bytes(*bytes);
     ASSERT_TRUE(img.ok()) << img.error();
     // 1000 x 670 picture, 36 px border and 41 px margin on each side.
     EXPECT_EQ(img->width, 1000u + 2 * 36 + 2 * 41);
@@ -583,7 +583,7 @@ TEST(AssemblyView, FacesThatAreNotNumbersAreLeftOffAndFarOffOnesKeepTheLongSide)
         auto v = commands::prepare_assembly_view_impl(wide);
         ASSERT_TRUE(v.ok()) << c.what << ": " << v.error();
         EXPECT_EQ(std::max(v->width_px, v->height_px), 1200u) << c.what;
-        auto img = commands::decode_image_bytes(*commands::data_url_bytes(v->preview_data_url));
+        auto img = image::decode_image_bytes(*image::data_url_bytes(v->preview_data_url));
         ASSERT_TRUE(img.ok()) << c.what;
         EXPECT_EQ(img->width, v->width_px) << c.what;
         EXPECT_EQ(img->height, v->height_px) << c.what;
@@ -640,7 +640,7 @@ TEST(BatchProcess, TwoJobsWritingOneFileLeaveAWholeFile) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->succeeded, 6u);
     const std::string out = ph.dir.file("same_canvas_60x40_mirror.tiff");
-    auto decoded = commands::decode_image_file_by_content(out);
+    auto decoded = image::decode_image_file_by_content(out);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(decoded->width, 316u);
     size_t files = 0;

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "image/encode.hpp"
+#include "image/jpeg_stamp.hpp"
 #include "image/test_files.hpp"
 #include "utils/icc/icc.hpp"
 
@@ -128,7 +129,7 @@ TEST(IccJpeg, EmbedSplitsIntoNumberedSegmentsRightAfterSoi) {
     } cases[] = {{65519, {65535}}, {65520, {65535, 17}}, {300, {316}}};
     for (const Case& c : cases) {
         const Bytes prof = profile(c.size);
-        const Bytes out = icc::embed_icc_in_jpeg(*jpeg, prof);
+        const Bytes out = image::embed_icc_in_jpeg(*jpeg, prof);
         size_t p = 2;
         for (size_t i = 0; i < c.seg_lengths.size(); ++i) {
             ASSERT_EQ(out[p], 0xFF);
@@ -141,24 +142,24 @@ TEST(IccJpeg, EmbedSplitsIntoNumberedSegmentsRightAfterSoi) {
         EXPECT_EQ(Bytes(out.begin() + p, out.end()), Bytes(jpeg->begin() + 2, jpeg->end()));
         EXPECT_EQ(icc::icc_from_jpeg(out), prof);
     }
-    EXPECT_EQ(icc::embed_icc_in_jpeg(*jpeg, {}), *jpeg);
+    EXPECT_EQ(image::embed_icc_in_jpeg(*jpeg, {}), *jpeg);
     // More than 255 segments cannot be numbered: left out rather than written wrongly.
-    EXPECT_EQ(icc::embed_icc_in_jpeg(*jpeg, Bytes(255 * 65519 + 1, 7)), *jpeg);
+    EXPECT_EQ(image::embed_icc_in_jpeg(*jpeg, Bytes(255 * 65519 + 1, 7)), *jpeg);
 }
 
 TEST(IccJpeg, SetDpiPatchesTheFirstJfifSegmentOnly) {
     auto jpeg = image::encode_jpeg(vrl::test::photo_like(16, 16), 90);
     ASSERT_TRUE(jpeg.ok());
     Bytes b = *jpeg;
-    icc::set_jpeg_dpi(b, 300);
+    image::set_jpeg_dpi(b, 300);
     EXPECT_EQ(Bytes(b.begin() + 13, b.begin() + 18), (Bytes{0x01, 0x01, 0x2C, 0x01, 0x2C}));
     EXPECT_EQ(Bytes(b.begin() + 18, b.end()), Bytes(jpeg->begin() + 18, jpeg->end()));
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 13), Bytes(jpeg->begin(), jpeg->begin() + 13));
 
     // Behind inserted profile segments the APP0 segment is still found.
-    Bytes with = icc::embed_icc_in_jpeg(*jpeg, profile(70000));
+    Bytes with = image::embed_icc_in_jpeg(*jpeg, profile(70000));
     const size_t app0 = with.size() - (jpeg->size() - 2);
-    icc::set_jpeg_dpi(with, 150);
+    image::set_jpeg_dpi(with, 150);
     EXPECT_EQ(with[app0 + 11], 1);
     EXPECT_EQ(with[app0 + 12], 0);
     EXPECT_EQ(with[app0 + 13], 150);
@@ -167,16 +168,16 @@ TEST(IccJpeg, SetDpiPatchesTheFirstJfifSegmentOnly) {
     // Unchanged: too short, no SOI, no JFIF segment.
     Bytes short_one(jpeg->begin(), jpeg->begin() + 19);
     Bytes s2 = short_one;
-    icc::set_jpeg_dpi(s2, 300);
+    image::set_jpeg_dpi(s2, 300);
     EXPECT_EQ(s2, short_one);
     Bytes no_soi = *jpeg;
     no_soi[1] = 0xD9;
     Bytes n2 = no_soi;
-    icc::set_jpeg_dpi(n2, 300);
+    image::set_jpeg_dpi(n2, 300);
     EXPECT_EQ(n2, no_soi);
     Bytes no_jfif = jpeg_of({seg(0xE1, Bytes(30, 'x')), seg(0xDB, Bytes(20, 0))});
     Bytes j2 = no_jfif;
-    icc::set_jpeg_dpi(j2, 300);
+    image::set_jpeg_dpi(j2, 300);
     EXPECT_EQ(j2, no_jfif);
 }
 

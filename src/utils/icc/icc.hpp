@@ -1,5 +1,6 @@
 #pragma once
-// Colour profiles carried unchanged from sources into print files, and the JPEG resolution stamp.
+// Colour profiles carried unchanged from sources into print files (image/jpeg_stamp.hpp puts
+// them into a JPEG).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,12 +33,5 @@ std::optional<std::vector<uint8_t>> inflate_zlib(std::span<const uint8_t> compre
 // The profile's data colour space signature (header bytes 16..19, e.g. "RGB ", "GRAY", "CMYK"),
 // empty when the profile is too short to have one.
 std::string icc_color_space(std::span<const uint8_t> profile);
-
-// Inserts APP2 "ICC_PROFILE" segments (65519 profile bytes each) right after SOI. A profile that
-// needs more than 255 segments cannot be numbered and is not embedded (input returned as is).
-std::vector<uint8_t> embed_icc_in_jpeg(std::span<const uint8_t> jpeg, std::span<const uint8_t> profile);
-
-// Writes dots-per-inch units and the X/Y density into the first JFIF APP0 segment, in place.
-void set_jpeg_dpi(std::span<uint8_t> jpeg, uint16_t dpi);
 
 }  // namespace vrl::icc

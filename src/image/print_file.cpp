@@ -1,4 +1,4 @@
-#include "commands/print_file.hpp"
+#include "image/print_file.hpp"
 
 #include <fmt/format.h>
 
@@ -9,12 +9,12 @@
 #include "image/decode.hpp"
 #include "image/encode.hpp"
 #include "image/file_bytes.hpp"
+#include "image/jpeg_stamp.hpp"
 #include "image/pdf_writer.hpp"
 #include "image/tiff_writer.hpp"
 #include "model/atomic_file.hpp"
-#include "utils/icc/icc.hpp"
 
-namespace vrl::commands {
+namespace vrl::image {
 
 Result<model::ExportResult> write_print_file(const std::string& path, const image::RgbImage& sheet, uint32_t dpi,
                                              const model::ExportConfig& export_config,
@@ -41,8 +41,8 @@ Result<model::ExportResult> write_print_file(const std::string& path, const imag
             if (Status st = image::compress_jpeg(sheet, export_config.jpeg_quality, jpeg); !st)
                 return err(fmt::format("turbojpeg compress failed: {}", st.error()));
             const std::span<uint8_t> bytes(jpeg.data, jpeg.size);
-            icc::set_jpeg_dpi(bytes, static_cast<uint16_t>(dpi));
-            Status s = icc_profile ? write_file_atomic(path, icc::embed_icc_in_jpeg(bytes, *icc_profile))
+            set_jpeg_dpi(bytes, static_cast<uint16_t>(dpi));
+            Status s = icc_profile ? write_file_atomic(path, embed_icc_in_jpeg(bytes, *icc_profile))
                                    : write_file_atomic(path, bytes);
             if (!s) return std::move(s).take_error();
             r.format = "JPEG";
@@ -84,4 +84,4 @@ Result<std::vector<uint8_t>> data_url_bytes(const std::string& text) {
     return std::move(*bytes);
 }
 
-}  // namespace vrl::commands
+}  // namespace vrl::image

@@ -1,6 +1,7 @@
 #pragma once
-// Pieces the panel exports and the previews share: writing a finished sheet in the export's
-// format, and decoding images whose format is told by their content.
+// Writing a finished sheet in the export's format (through the TIFF and PDF writers and the JPEG
+// encoder), and decoding images whose format is told by their content, for the exports and
+// the previews.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,22 +12,22 @@
 #include "model/records.hpp"
 #include "model/result.hpp"
 
-namespace vrl::commands {
+namespace vrl::image {
 
 // The finished sheet as PDF, JPEG (density and the source's profile stamped in) or TIFF, through
-// a temporary file renamed into place. The error is the writer's message (the caller's "Failed to write
-// file: {}" wraps it). The result's sizes are the sheet's; the file size is read back (0 when
-// it cannot be).
-Result<model::ExportResult> write_print_file(const std::string& path, const image::RgbImage& sheet, uint32_t dpi,
+// a temporary file renamed into place. The error is the writer's message (the caller's "Failed
+// to write file: {}" wraps it). The result's sizes are the sheet's; the file size is read back
+// (0 when it cannot be).
+Result<model::ExportResult> write_print_file(const std::string& path, const RgbImage& sheet, uint32_t dpi,
                                              const model::ExportConfig& export_config,
                                              const std::optional<std::vector<uint8_t>>& icc_profile);
 
 // JPEG, PNG, TIFF or WebP recognised from the first bytes.
-Result<image::DecodedImage> decode_image_bytes(std::span<const uint8_t> bytes);
-Result<image::DecodedImage> decode_image_file_by_content(const std::string& path);
+Result<DecodedImage> decode_image_bytes(std::span<const uint8_t> bytes);
+Result<DecodedImage> decode_image_file_by_content(const std::string& path);
 
 // The bytes of a data URL: a "data:image/jpeg;base64," or "data:image/png;base64," prefix is
 // dropped, any other text is decoded whole. Error: "Base64 decode failed: {}".
 Result<std::vector<uint8_t>> data_url_bytes(const std::string& text);
 
-}  // namespace vrl::commands
+}  // namespace vrl::image
