@@ -96,6 +96,8 @@ describe('ExportPanel', () => {
         },
       }),
     );
+    expect(screen.getByTestId('export-result-file').textContent).toBe('a.tiff');
+    expect(screen.getByTestId('export-result-file').title).toBe('/o/a.tiff');
     expect(screen.getByTestId('export-result-size').textContent).toBe('8268 x 5906 px');
     expect(screen.getByTestId('export-result-format').textContent).toBe('tiff -- 3.0 MB');
     expect(screen.queryByTestId('export-cancel')).toBeNull();

@@ -116,6 +116,14 @@ function ProgressButton({
 function ResultLines({ result, testId }: { result: ExportResult; testId: string }) {
   return (
     <>
+      {/* Which file was written: the shop exports many, one after another. */}
+      <div
+        data-testid={`${testId}-file`}
+        title={result.outputPath}
+        style={{ color: 'var(--vrl-text-primary)', overflowWrap: 'anywhere' }}
+      >
+        {lastPathComponent(result.outputPath)}
+      </div>
       <div data-testid={`${testId}-size`}>
         {result.widthPx} x {result.heightPx} px
       </div>
