@@ -236,6 +236,11 @@ export function MultiPanelPanel() {
         >
           + {t('multipanel.addPanel')}
         </button>
+        {n >= MAX_PANELS && (
+          <div className="vrl-mp-label" data-testid="panel-limit">
+            {t('multipanel.panelLimit', { max: MAX_PANELS })}
+          </div>
+        )}
       </div>
 
       <NumberField

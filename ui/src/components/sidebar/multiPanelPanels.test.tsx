@@ -71,7 +71,10 @@ describe('the panel list', () => {
     for (let i = 0; i < 5; i++) fireEvent.click(screen.getByTestId('add-panel'));
     expect(screen.getByTestId('panel-count').textContent).toBe('Panels (8)');
     expect((screen.getByTestId('add-panel') as HTMLButtonElement).disabled).toBe(true);
-    for (let i = 0; i < 6; i++) fireEvent.click(screen.getByTestId('remove-panel-0'));
+    expect(screen.getByTestId('panel-limit').textContent).toBe('Höchstens 8 Panels je Set.');
+    fireEvent.click(screen.getByTestId('remove-panel-0'));
+    expect(screen.queryByTestId('panel-limit')).toBeNull();
+    for (let i = 0; i < 5; i++) fireEvent.click(screen.getByTestId('remove-panel-0'));
     expect(screen.getByTestId('panel-count').textContent).toBe('Panels (2)');
     expect(screen.queryByTestId('remove-panel-0')).toBeNull();
   });

@@ -18,6 +18,7 @@ export const multipanel = {
     height: 'Höhe',
     removePanel: 'Panel entfernen',
     addPanel: 'Panel hinzufügen',
+    panelLimit: 'Höchstens {{max}} Panels je Set.',
     gap: 'Abstand',
     align: 'Ausrichten',
     distribute: 'Verteilen',

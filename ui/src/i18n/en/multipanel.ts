@@ -21,6 +21,7 @@ export const multipanel: Shape<typeof de> = {
     height: 'Height',
     removePanel: 'Remove panel',
     addPanel: 'Add panel',
+    panelLimit: 'At most {{max}} panels in a set.',
     gap: 'Gap',
     align: 'Align',
     distribute: 'Distribute',
