@@ -14,7 +14,7 @@ JOBS="${1:-15}"
 bench_require vips libvips-tools /usr/bin/time time "$PHOTO" plasma-workspace-wallpapers
 bench_build vrl-invoke
 INVOKE="$BUILD_DIR/vrl-invoke"
-bench_source  # the same source as bench/export.sh
+bench_source  # the 6000 x 4000 baseline JPEG (bench/export.sh has its own two jobs)
 
 IN="$OUT/batch-in"; OURS="$OUT/batch-ours"; VIPS="$OUT/batch-vips"
 rm -rf "$IN" "$OURS" "$VIPS"

@@ -32,7 +32,7 @@ bench_build() {
   cmake --build "$BUILD_DIR" -j8 --target "$1" >/dev/null
 }
 
-# bench_source: SRC, the 6000 x 4000 reference JPEG at 250 dpi, made once from $PHOTO: enlarged to
+# bench_source: SRC, the 6000 x 4000 JPEG at 250 dpi of the batch and page benches, made once from $PHOTO: enlarged to
 # 6000 wide, the missing rows mirrored in, so it has a photograph's content at that size. Needs vips.
 bench_source() {
   mkdir -p "$OUT"
