@@ -1,11 +1,11 @@
 #include "commands/file_names.hpp"
 
-#include "image/path_text.hpp"
+#include "model/path_text.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::commands {
 std::optional<std::string> path_file_name(std::string_view path) {
-    auto name = image::path_file_name(path);
+    auto name = model::path_file_name(path);
     if (!name || !utf8::is_valid(*name)) return std::nullopt;
     return name;
 }
@@ -14,7 +14,7 @@ std::string display_name(std::string_view path) { return path_file_name(path).va
 
 std::string file_stem_or_output(std::string_view path) {
     if (!path_file_name(path)) return "output";
-    return image::path_stem(path).value_or("output");
+    return model::path_stem(path).value_or("output");
 }
 
 std::string_view extension_for(model::ExportFormat f) {

@@ -20,10 +20,10 @@
 #include "image/image_header.hpp"
 #include "image/image_limits.hpp"
 #include "image/order_metadata.hpp"
-#include "image/path_text.hpp"
 #include "image/scaling.hpp"
 #include "model/errors.hpp"
 #include "model/file_read.hpp"
+#include "model/path_text.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::commands {
@@ -51,9 +51,9 @@ std::string_view format_name(image::ImageFormat f) {
 
 // The extension lower-cased; empty when there is none (or it is not UTF-8).
 std::string lower_extension(const std::string& path) {
-    const auto ext = image::path_extension(path);
+    const auto ext = model::path_extension(path);
     if (!ext || !utf8::is_valid(*ext)) return {};
-    return image::unicode_lower(*ext);
+    return model::unicode_lower(*ext);
 }
 
 struct ExifFacts {
@@ -286,7 +286,7 @@ Result<ImageInfo> read_image_info(const std::string& path) {
     info.bit_depth = 8;
     info.file_size_bytes = static_cast<uint64_t>(st.st_size);
     info.format = std::string(format_name(*format));
-    const auto name = image::path_file_name(path);
+    const auto name = model::path_file_name(path);
     info.file_name = name && utf8::is_valid(*name) ? *name : "unknown";
 
     auto order = image::read_order_metadata(working);

@@ -13,7 +13,7 @@
 #include "image/file_bytes.hpp"
 #include "image/heif_decode.hpp"
 #include "image/image_header.hpp"
-#include "image/path_text.hpp"
+#include "model/path_text.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::image {
@@ -218,7 +218,7 @@ private:
 }  // namespace
 
 std::string file_extension(std::string_view path) {
-    std::optional<std::string> ext = path_extension(path);
+    std::optional<std::string> ext = model::path_extension(path);
     if (!ext || !utf8::is_valid(*ext)) return {};
     for (char& c : *ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -15,7 +15,7 @@
 
 #include "image/byte_order.hpp"
 #include "image/heif_decode.hpp"
-#include "image/path_text.hpp"
+#include "model/path_text.hpp"
 #include "image/convert.hpp"
 #include "image/encode.hpp"
 #include "model/atomic_file.hpp"
@@ -68,7 +68,7 @@ uint64_t fnv1a64(std::string_view s) {
 
 // The stem as it may stand in a file name: valid UTF-8, cut short enough for the name limit.
 std::string usable_stem(const std::string& source) {
-    auto stem = path_stem(source);
+    auto stem = model::path_stem(source);
     if (!stem || stem->empty() || !utf8::is_valid(*stem)) return "heic_converted";
     constexpr size_t kMaxStem = 160;
     if (stem->size() > kMaxStem) {
@@ -156,9 +156,9 @@ std::string heic_converted_path(const std::string& source) {
 }
 
 bool is_heic_path(const std::string& path) {
-    const auto ext = path_extension(path);
+    const auto ext = model::path_extension(path);
     if (!ext || !utf8::is_valid(*ext)) return false;
-    const std::string lower = unicode_lower(*ext);
+    const std::string lower = model::unicode_lower(*ext);
     return lower == "heic" || lower == "heif";
 }
 

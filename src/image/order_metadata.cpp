@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "image/buffered_file.hpp"
-#include "image/path_text.hpp"
 #include "model/numeric.hpp"
+#include "model/path_text.hpp"
 #include "model/utf8.hpp"
 
 namespace vrl::image {
@@ -85,19 +85,19 @@ std::optional<OrderMetadata> parse_order_text(std::string_view text) {
     std::optional<std::string> order, item, customer;
     std::optional<std::pair<uint32_t, uint32_t>> size;
     for (std::string_view piece : split(text, '|')) {
-        piece = trim_unicode_space(piece);
+        piece = model::trim_unicode_space(piece);
         if (starts_with(piece, "order=")) {
-            order = std::string(trim_unicode_space(piece.substr(6)));
+            order = std::string(model::trim_unicode_space(piece.substr(6)));
         } else if (starts_with(piece, "item=")) {
-            item = std::string(trim_unicode_space(piece.substr(5)));
+            item = std::string(model::trim_unicode_space(piece.substr(5)));
         } else if (starts_with(piece, "customer=")) {
-            customer = std::string(trim_unicode_space(piece.substr(9)));
+            customer = std::string(model::trim_unicode_space(piece.substr(9)));
         } else if (starts_with(piece, "size=")) {
-            const std::string_view rest = trim_unicode_space(piece.substr(5));
+            const std::string_view rest = model::trim_unicode_space(piece.substr(5));
             const size_t x = rest.find('x');
             if (x == std::string_view::npos) continue;
-            const auto w = parse_u32_decimal(trim_unicode_space(rest.substr(0, x)));
-            const auto h = parse_u32_decimal(trim_unicode_space(rest.substr(x + 1)));
+            const auto w = parse_u32_decimal(model::trim_unicode_space(rest.substr(0, x)));
+            const auto h = parse_u32_decimal(model::trim_unicode_space(rest.substr(x + 1)));
             if (w && h) size = std::make_pair(*w, *h);
         }
     }
@@ -117,7 +117,7 @@ std::optional<std::pair<uint32_t, uint32_t>> find_size_token(const std::vector<s
 }
 
 std::optional<OrderMetadata> parse_order_file_name(std::string_view file_name) {
-    const std::string lower = unicode_lower(file_name);
+    const std::string lower = model::unicode_lower(file_name);
     const auto pieces = split(lower, '-');
     if (pieces.size() < 5) return std::nullopt;
     if (pieces[0] != "wzk") return std::nullopt;
@@ -144,16 +144,16 @@ std::optional<std::string> exif_text_field(const ExifData& exif, uint16_t tag, E
         std::string joined;
         for (std::string_view piece : split(raw, '\0'))
             if (utf8::is_valid(piece)) joined.append(piece);
-        out = std::string(trim_char(trim_unicode_space(joined), '"'));
+        out = std::string(trim_char(model::trim_unicode_space(joined), '"'));
     } else if (f->type == ExifType::Undefined) {
         std::string_view body = raw;
         if (body.size() > 8 && (starts_with(body, "ASCII") || starts_with(body, "UNICODE") ||
                                 body.substr(0, 8) == std::string_view("\0\0\0\0\0\0\0\0", 8)))
             body.remove_prefix(8);
         const std::string text = utf8::lossy(body);
-        std::string_view v = trim_unicode_space(text);
+        std::string_view v = model::trim_unicode_space(text);
         v = trim_char(v, '\0');
-        v = trim_unicode_space(v);
+        v = model::trim_unicode_space(v);
         out = std::string(trim_char(v, '"'));
     } else {
         return std::nullopt;

@@ -1,11 +1,12 @@
 #pragma once
-// Text and path pieces shared by image intake: lower-casing, trimming and the
-// file-name parts (final component, extension, stem) taken the same way everywhere.
+// Text and path pieces shared by image intake and the commands: Unicode lower-casing and
+// trimming, and the file-name parts (final component, extension, stem) taken the same way
+// everywhere.
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace vrl::image {
+namespace vrl::model {
 
 // Unicode lower-casing of valid UTF-8 (ASCII-only lower-casing of anything else).
 std::string unicode_lower(std::string_view s);
@@ -24,4 +25,4 @@ std::optional<std::string> path_extension(std::string_view path);
 // The final component without its last extension (a leading-dot name is its own stem).
 std::optional<std::string> path_stem(std::string_view path);
 
-}  // namespace vrl::image
+}  // namespace vrl::model

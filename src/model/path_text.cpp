@@ -1,4 +1,4 @@
-#include "image/path_text.hpp"
+#include "model/path_text.hpp"
 
 #include <locale.h>
 #include <wctype.h>
@@ -7,7 +7,7 @@
 
 #include "model/utf8.hpp"
 
-namespace vrl::image {
+namespace vrl::model {
 namespace {
 
 bool is_unicode_space(int32_t cp) {
@@ -108,4 +108,4 @@ std::optional<std::string> path_stem(std::string_view path) {
     return name->substr(0, dot);
 }
 
-}  // namespace vrl::image
+}  // namespace vrl::model
