@@ -9,7 +9,8 @@
 //    past the border repeats the edge); nothing writes outside the buffer.
 //  - A function that changes an image's size (resample, wraps, turns) returns a new image and
 //    leaves its input alone; drawing on the finished sheet (markers, labels, logos) changes the
-//    sheet it is given in place.
+//    sheet it is given in place, as do the in-place wraps (processing::wrap_in_place), which draw
+//    the border into a frame that already holds the picture.
 //  - Row loops of the large steps (resampling, conversion, the back margin, the quarter turn,
 //    the TIFF strips, panels of a multi-panel export) run with oneTBB parallel_for; each output
 //    row depends on the input only, so the bytes do not depend on the number of threads. The
