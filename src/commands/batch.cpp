@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <vector>
 #include <mutex>
 
 #include "commands/batch_pool.hpp"
 #include "commands/file_names.hpp"
+#include "image/decoders.hpp"
 #include "image/image_header.hpp"
 #include "image/order_metadata.hpp"
 #include "model/json.hpp"
@@ -79,6 +83,22 @@ std::string batch_output_path(const std::string& input_path, const std::string& 
     return join_path(output_dir, name);
 }
 
+namespace {
+
+// What the decoder holds beside the sheet: nothing much for a sequential JPEG (its rows stream),
+// a progressive one's coefficients, and at most 8 bytes a pixel for any other source.
+uint64_t decoder_bytes(const std::string& path, uint64_t pixels) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> head(256 * 1024);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (auto frame = image::detail::jpeg_frame(head.data(), head.size()))
+        return frame->progressive ? frame->coefficient_bytes : 0;
+    return pixels * 8;
+}
+
+}  // namespace
+
 uint64_t batch_job_memory_estimate(const std::string& input_path, const model::CanvasConfig& canvas,
                                    double factor_length, double factor_width, bool crosswise) {
     auto size = image::read_image_size(input_path, image::ImageFormat::Jpeg);
@@ -90,10 +110,10 @@ uint64_t batch_job_memory_estimate(const std::string& input_path, const model::C
     const ExportGeometry g = export_geometry(canvas, dpi, factor_length, factor_width);
     SheetPlan plan;
     if (check_sheet_size(picture, canvas.wrap_method, g.wrap_px, g.back_margin_px, &plan)) return 0;
-    const uint64_t source = uint64_t{size->width} * size->height * 3;
-    const uint64_t cropped = uint64_t{crop.width} * crop.height * 3;
     const uint64_t sheet = uint64_t{plan.width} * plan.height * 3;
-    return source + cropped + 3 * sheet;
+    // The rows stream through a few bands of 256 source rows on their way into the sheet.
+    const uint64_t bands = 4 * 256 * (uint64_t{size->width} * 3 + uint64_t{plan.width} * 3);
+    return (crosswise ? 2 : 1) * sheet + bands + decoder_bytes(input_path, uint64_t{size->width} * size->height);
 }
 
 Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,
