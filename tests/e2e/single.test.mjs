@@ -200,7 +200,7 @@ test('presets: a built-in applied, a user preset saved, updated and deleted, as 
   );
   assert.equal('multiPanel' in saved, false);
   await waitFor('the new preset selected', async () => (await js(`return document.querySelector('[data-testid=preset-select]').value`)) === saved.id);
-  assert.equal((await app.session.findElements(testId('preset-form'))).length, 0, 'the form closed');
+  await waitFor('the form closed', async () => (await app.session.findElements(testId('preset-form'))).length === 0);
 
   // Only a canvas change lights the update button.
   const update = await find(testId('preset-update'));
