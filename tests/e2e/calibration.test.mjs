@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, openSync, readSync, closeSync } from 'node:fs';
 import path from 'node:path';
 import {
-  startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key,
+  startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key, waitFor
 } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
@@ -18,20 +18,6 @@ const readJson = (name) => {
   return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
 };
 
-async function waitFor(what, check, ms = 10000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: not within ${ms} ms (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
-}
 
 const css = (selector) => ({ css: selector });
 const testId = (id) => css(`[data-testid="${id}"]`);

@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId, Key } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId, Key, waitFor } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
 const GERMAN = { LANG: 'de_DE.UTF-8', LANGUAGE: 'de' };
@@ -20,20 +20,6 @@ let photos;
 const dataDir = () => path.join(app.env.XDG_DATA_HOME, 'org.vorlumen.Vorlumen');
 const templatesFile = () => path.join(dataDir(), 'collage_templates.json');
 
-async function waitFor(what, check, ms = 15000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: not within ${ms} ms (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
-}
 
 const js = (script, ...args) => app.session.executeScript(script, ...args);
 const css = (sel) => ({ css: sel });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key, waitFor } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
 const ENGLISH = { LANG: 'en_US.UTF-8', LANGUAGE: 'en' };
@@ -19,20 +19,6 @@ let photos;
 let big;
 let work;
 
-async function waitFor(what, check, ms = 15000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: not within ${ms} ms (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
-}
 
 const js = (script, ...args) => app.session.executeScript(script, ...args);
 const css = (selector) => ({ css: selector });

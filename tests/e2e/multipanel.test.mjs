@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId, record, waitForEvents } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, mainWindowId, record, waitForEvents, waitFor } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
 const shots = path.join(artifactsDir, 'multipanel');
@@ -18,20 +18,6 @@ let app;
 let photo;
 let photoSize;
 
-async function waitFor(what, check, ms = 15000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: not within ${ms} ms (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
-}
 
 const js = (script, ...args) => app.session.executeScript(script, ...args);
 const css = (selector) => ({ css: selector });

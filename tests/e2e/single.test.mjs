@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key, waitFor } from './harness.mjs';
 import { testJpegs, testPhotos } from './photos.mjs';
 
 const shots = path.join(artifactsDir, 'single');
@@ -20,20 +20,6 @@ const presetFiles = () => {
 };
 const readPreset = (file) => JSON.parse(readFileSync(path.join(dataDir(), 'presets', file), 'utf8'));
 
-async function waitFor(what, check, ms = 15000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: not within ${ms} ms (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
-}
 
 const js = (script, ...args) => app.session.executeScript(script, ...args);
 const testId = (id) => ({ css: `[data-testid="${id}"]` });
