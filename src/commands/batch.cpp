@@ -19,41 +19,42 @@
 namespace vrl::commands {
 
 std::string batch_result_json(const BatchResult& r) {
-    json::Value v = json::Value::object();
+    model::JsonValue v = model::JsonValue::object();
     v.set("total", r.total);
     v.set("succeeded", r.succeeded);
     v.set("failed", r.failed);
-    json::Array errors;
+    model::JsonArray errors;
     for (const auto& e : r.errors) {
-        json::Value o = json::Value::object();
+        model::JsonValue o = model::JsonValue::object();
         o.set("fileName", e.file_name);
         o.set("error", e.error);
         errors.push_back(std::move(o));
     }
-    v.set("errors", json::Value(std::move(errors)));
+    v.set("errors", model::JsonValue(std::move(errors)));
     v.set("cancelled", r.cancelled);
-    return json::to_compact(v);
+    return model::to_compact_json(v);
 }
 
 std::string batch_progress_json(uint32_t current, uint32_t total, const std::string& file_name,
                                 const std::optional<std::string>& error) {
-    json::Value v = json::Value::object();
+    model::JsonValue v = model::JsonValue::object();
     v.set("current", current);
     v.set("total", total);
     v.set("currentFile", file_name);
     v.set("status", error ? "failed" : "complete");
-    v.set("errorMessage", error ? json::Value(*error) : json::Value());
-    return json::to_compact(v);
+    v.set("errorMessage", error ? model::JsonValue(*error) : model::JsonValue());
+    return model::to_compact_json(v);
 }
 
-Result<model::CanvasConfig> batch_job_canvas_config(const model::BatchJob& job, const model::CanvasConfig& shared) {
+model::Result<model::CanvasConfig> batch_job_canvas_config(const model::BatchJob& job,
+                                                           const model::CanvasConfig& shared) {
     if (job.config) return *job.config;
     model::CanvasConfig c = shared;
     if (auto order = image::read_order_metadata(job.input_path)) {
         // The ordering system's sizes run from 5 to 500 cm; anything else would print a wrong size.
         auto in_range = [](uint32_t mm) { return mm >= 50 && mm <= 5000; };
         if (!in_range(order->width) || !in_range(order->height))
-            return err(fmt::format("Order size {}x{} mm is outside 50 to 5000 mm", order->width, order->height));
+            return model::err(fmt::format("Order size {}x{} mm is outside 50 to 5000 mm", order->width, order->height));
         c.width_mm = order->width;
         c.height_mm = order->height;
     }
@@ -77,9 +78,9 @@ std::string_view wrap_file_name(model::WrapKind k) {
 
 std::string batch_output_path(const std::string& input_path, const std::string& output_dir,
                               const model::CanvasConfig& canvas, const model::ExportConfig& export_config) {
-    std::string name = fmt::format("{}_canvas_{}x{}_{}.{}", file_stem_or_output(input_path), sat_u32(canvas.width_mm),
-                                   sat_u32(canvas.height_mm), wrap_file_name(canvas.wrap_method.kind),
-                                   extension_for(export_config.format));
+    std::string name = fmt::format("{}_canvas_{}x{}_{}.{}", file_stem_or_output(input_path),
+                                   model::sat_u32(canvas.width_mm), model::sat_u32(canvas.height_mm),
+                                   wrap_file_name(canvas.wrap_method.kind), extension_for(export_config.format));
     return join_path(output_dir, name);
 }
 
@@ -116,9 +117,9 @@ uint64_t batch_job_memory_estimate(const std::string& input_path, const model::C
     return (crosswise ? 2 : 1) * sheet + bands + decoder_bytes(input_path, uint64_t{size->width} * size->height);
 }
 
-Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,
-                              const CommandContext& ctx, const store::CalibrationFactors& factors,
-                              const BatchRunOptions& options) {
+model::Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,
+                                     const CommandContext& ctx, const store::CalibrationFactors& factors,
+                                     const BatchRunOptions& options) {
     BatchResult result;
     result.total = static_cast<uint32_t>(args.jobs.size());
     const std::atomic<bool>* cancel = control ? &control->cancelled : nullptr;
@@ -129,7 +130,7 @@ Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<Expor
     }
 
     auto pool = BatchPool::create(options.threads);
-    if (!pool.ok()) return err(fmt::format("Thread pool init failed: {}", pool.error()));
+    if (!pool.ok()) return model::err(fmt::format("Thread pool init failed: {}", pool.error()));
 
     const BatchExportFn run_export = options.export_fn ? options.export_fn : BatchExportFn(&export_impl);
     const model::EdgeLabelConfig label = args.edge_label_config.value_or(model::edge_label_config_default());
@@ -208,7 +209,7 @@ Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<Expor
     return result;
 }
 
-Result<std::string> batch_process_worker(const BatchArgs& args, const CommandContext& ctx) {
+model::Result<std::string> batch_process_worker(const BatchArgs& args, const CommandContext& ctx) {
     const store::CalibrationFactors factors = store::active_calibration_factors();
     BatchRunOptions options;
     options.threads = batch_pool_size();

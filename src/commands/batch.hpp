@@ -46,7 +46,8 @@ std::string batch_progress_json(uint32_t current, uint32_t total, const std::str
 
 // The job's own canvas, or the shared one sized by the order the source carries. An ordered
 // size outside the file-name rule's 50 to 5000 mm fails the job.
-Result<model::CanvasConfig> batch_job_canvas_config(const model::BatchJob& job, const model::CanvasConfig& shared);
+model::Result<model::CanvasConfig> batch_job_canvas_config(const model::BatchJob& job,
+                                                           const model::CanvasConfig& shared);
 
 // "{stem}_canvas_{W}x{H}_{wrap}.{ext}" in the output folder.
 std::string batch_output_path(const std::string& input_path, const std::string& output_dir,
@@ -69,12 +70,12 @@ struct BatchRunOptions {
 };
 
 // Builds the pool and runs every job; the error is "Thread pool init failed: {}".
-Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,
-                              const CommandContext& ctx, const store::CalibrationFactors& factors,
-                              const BatchRunOptions& options);
+model::Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,
+                                     const CommandContext& ctx, const store::CalibrationFactors& factors,
+                                     const BatchRunOptions& options);
 
 // The worker of batch_process: calibration once, a pool of batch_pool_size() threads, a memory
 // budget from what the system has available; the reply JSON or the error text.
-Result<std::string> batch_process_worker(const BatchArgs& args, const CommandContext& ctx);
+model::Result<std::string> batch_process_worker(const BatchArgs& args, const CommandContext& ctx);
 
 }  // namespace vrl::commands

@@ -17,13 +17,13 @@ size_t batch_pool_size() {
     return p > 1 ? p - 1 : 1;
 }
 
-Result<std::unique_ptr<BatchPool>> BatchPool::create(size_t threads) {
+model::Result<std::unique_ptr<BatchPool>> BatchPool::create(size_t threads) {
     std::unique_ptr<BatchPool> pool(new BatchPool());
     try {
         for (size_t i = 0; i < std::max<size_t>(threads, 1); ++i)
             pool->threads_.emplace_back([p = pool.get(), i] { p->loop(i); });
     } catch (const std::exception& e) {
-        return err(e.what());  // the destructor joins the threads already started
+        return model::err(e.what());  // the destructor joins the threads already started
     }
     return pool;
 }

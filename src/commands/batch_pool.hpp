@@ -24,7 +24,7 @@ size_t batch_pool_size();
 class BatchPool {
 public:
     // The error is the reason a thread could not be started.
-    static Result<std::unique_ptr<BatchPool>> create(size_t threads);
+    static model::Result<std::unique_ptr<BatchPool>> create(size_t threads);
     ~BatchPool();
     BatchPool(const BatchPool&) = delete;
     BatchPool& operator=(const BatchPool&) = delete;

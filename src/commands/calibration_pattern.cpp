@@ -29,9 +29,9 @@ PatternLabels pattern_labels(uint32_t width_mm, uint32_t height_mm, const std::s
     return {std::to_string(width_mm), std::to_string(height_mm), "mm"};
 }
 
-Status export_calibration_pattern_impl(uint32_t width_mm, uint32_t height_mm, const std::string& variant,
-                                       const std::string& lang, const std::string& unit,
-                                       const std::string& output_path) {
+model::Status export_calibration_pattern_impl(uint32_t width_mm, uint32_t height_mm, const std::string& variant,
+                                              const std::string& lang, const std::string& unit,
+                                              const std::string& output_path) {
     const bool realistic = variant == "realistic";
     const bool english = lang.size() >= 2 && lang.compare(0, 2, "en") == 0;
     PatternLabels labels = pattern_labels(width_mm, height_mm, unit);
@@ -39,17 +39,17 @@ Status export_calibration_pattern_impl(uint32_t width_mm, uint32_t height_mm, co
     // A pattern too small to hold a pixel or too large to allocate is refused up front.
     const uint64_t w = std::llround(width_mm / 25.4 * kPatternDpi), h = std::llround(height_mm / 25.4 * kPatternDpi);
     if (auto st = image::check_image_size(w, h, 3); !st)
-        return err(fmt::format("Invalid pattern size: {} x {} mm ({})", width_mm, height_mm, st.error()));
+        return model::err(fmt::format("Invalid pattern size: {} x {} mm ({})", width_mm, height_mm, st.error()));
 
     auto img = processing::render_calibration_pattern(width_mm, height_mm, kPatternDpi, realistic, english,
                                                       labels.width, labels.height, labels.unit);
     auto jpeg = image::encode_jpeg(img, 90);
-    if (!jpeg) return err(fmt::format("JPEG encode failed: {}", jpeg.error()));
+    if (!jpeg) return model::err(fmt::format("JPEG encode failed: {}", jpeg.error()));
     image::set_jpeg_dpi(*jpeg, kPatternDpi);
     *jpeg = image::embed_icc_in_jpeg(*jpeg, resources::srgb_profile());
-    if (auto st = write_file_atomic(output_path, *jpeg); !st)
-        return err(fmt::format("Failed to save pattern: {}", st.error()));
-    return ok_status();
+    if (auto st = model::write_file_atomic(output_path, *jpeg); !st)
+        return model::err(fmt::format("Failed to save pattern: {}", st.error()));
+    return model::ok_status();
 }
 
 }  // namespace vrl::commands

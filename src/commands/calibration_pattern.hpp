@@ -18,8 +18,8 @@ struct PatternLabels {
 PatternLabels pattern_labels(uint32_t width_mm, uint32_t height_mm, const std::string& unit);
 
 // Errors: "JPEG encode failed: {}", "Failed to save pattern: {}", or a size text.
-Status export_calibration_pattern_impl(uint32_t width_mm, uint32_t height_mm, const std::string& variant,
-                                       const std::string& lang, const std::string& unit,
-                                       const std::string& output_path);
+model::Status export_calibration_pattern_impl(uint32_t width_mm, uint32_t height_mm, const std::string& variant,
+                                              const std::string& lang, const std::string& unit,
+                                              const std::string& output_path);
 
 }  // namespace vrl::commands

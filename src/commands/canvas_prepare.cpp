@@ -43,8 +43,8 @@ PixelRect preview_crop(uint32_t pw, uint32_t ph, uint32_t ow, uint32_t oh, const
                        double width_mm, double height_mm) {
     PixelRect r;
     if (crop) {
-        auto sx = [&](uint32_t v) { return round_u32(static_cast<double>(v) * pw / ow); };
-        auto sy = [&](uint32_t v) { return round_u32(static_cast<double>(v) * ph / oh); };
+        auto sx = [&](uint32_t v) { return model::round_u32(static_cast<double>(v) * pw / ow); };
+        auto sy = [&](uint32_t v) { return model::round_u32(static_cast<double>(v) * ph / oh); };
         r.x = pw == 0 ? 0 : std::min(sx(crop->x), pw - 1);
         r.y = ph == 0 ? 0 : std::min(sy(crop->y), ph - 1);
         r.width = std::min(sx(crop->width), pw - r.x);
@@ -52,11 +52,11 @@ PixelRect preview_crop(uint32_t pw, uint32_t ph, uint32_t ow, uint32_t oh, const
     } else {
         const double a = width_mm / height_mm;
         if (static_cast<double>(pw) / ph > a) {
-            r.width = std::min(round_u32(a * ph), pw);
+            r.width = std::min(model::round_u32(a * ph), pw);
             r.height = ph;
         } else {
             r.width = pw;
-            r.height = std::min(round_u32(pw / a), ph);
+            r.height = std::min(model::round_u32(pw / a), ph);
         }
         r.x = (pw - r.width) / 2;
         r.y = (ph - r.height) / 2;
@@ -75,18 +75,18 @@ PreviewGeometry preview_geometry(const model::CanvasConfig& c, std::optional<uin
     PreviewGeometry g;
     if (r >= 1) {
         g.image_width = l;
-        g.image_height = round_u32(l / r);
+        g.image_height = model::round_u32(l / r);
     } else {
-        g.image_width = round_u32(r * l);
+        g.image_width = model::round_u32(r * l);
         g.image_height = l;
     }
     const double s = g.image_width / wt;
     g.px_per_mm = s;
-    g.wrap_px = round_u32(std::max(c.frame_depth_mm - c.overlap_mm, 0.0) * s);
-    g.overlap_px = round_u32(c.overlap_mm * s);
-    g.frame_depth_px = round_u32(c.frame_depth_mm * s);
-    g.back_margin_px = round_u32(c.back_margin_mm * s);
-    g.preview_dpi = std::max<uint32_t>(1, round_u32(s * 25.4));
+    g.wrap_px = model::round_u32(std::max(c.frame_depth_mm - c.overlap_mm, 0.0) * s);
+    g.overlap_px = model::round_u32(c.overlap_mm * s);
+    g.frame_depth_px = model::round_u32(c.frame_depth_mm * s);
+    g.back_margin_px = model::round_u32(c.back_margin_mm * s);
+    g.preview_dpi = std::max<uint32_t>(1, model::round_u32(s * 25.4));
     return g;
 }
 
@@ -94,10 +94,10 @@ model::CanvasPrepareResult output_sizes(const model::CanvasConfig& c) {
     model::CanvasPrepareResult r;
     const double dpi = c.output_dpi;
     const double edge = 2 * (c.frame_depth_mm + c.back_margin_mm);
-    r.output_width_px = round_u32((c.width_mm + edge) / 25.4 * dpi);
-    r.output_height_px = round_u32((c.height_mm + edge) / 25.4 * dpi);
-    r.frame_depth_px = round_u32(c.frame_depth_mm / 25.4 * dpi);
-    r.back_margin_px = round_u32(c.back_margin_mm / 25.4 * dpi);
+    r.output_width_px = model::round_u32((c.width_mm + edge) / 25.4 * dpi);
+    r.output_height_px = model::round_u32((c.height_mm + edge) / 25.4 * dpi);
+    r.frame_depth_px = model::round_u32(c.frame_depth_mm / 25.4 * dpi);
+    r.back_margin_px = model::round_u32(c.back_margin_mm / 25.4 * dpi);
     return r;
 }
 
@@ -106,11 +106,11 @@ model::CanvasPrepareResult output_sizes(const model::CanvasConfig& c) {
 namespace vrl::commands {
 namespace {
 
-Error load_error(const std::string& message) { return err("Failed to open image: " + message); }
+model::Error load_error(const std::string& message) { return model::err("Failed to open image: " + message); }
 
 }  // namespace
 
-Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& a) {
+model::Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& a) {
     // Source pixels and the full size the crop refers to.
     image::DecodedImage source;
     uint32_t ow = 0, oh = 0;
@@ -147,7 +147,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     const PreviewGeometry g = preview_geometry(a.config, a.preview_long_edge);
     const PixelSize picture{std::max<uint32_t>(g.image_width, 1), std::max<uint32_t>(g.image_height, 1)};
     if (auto bad = check_sheet_size(picture, a.config.wrap_method, g.wrap_px, g.back_margin_px))
-        return err("Preview generation failed: " + *bad);
+        return model::err("Preview generation failed: " + *bad);
     image::RgbImage pic = image::resample(*cropped, picture.width, picture.height, image::ResampleFilter::Triangle);
     *cropped = image::RgbImage{};
 
@@ -170,7 +170,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
     const model::EdgeLabelConfig label = a.edge_label_config.value_or(model::edge_label_config_default());
     if (label.enabled) {
         const std::string size_text =
-            fmt::format("{} x {} mm", fmt_fixed(a.config.width_mm, 0), fmt_fixed(a.config.height_mm, 0));
+            fmt::format("{} x {} mm", model::fmt_fixed(a.config.width_mm, 0), model::fmt_fixed(a.config.height_mm, 0));
         processing::draw_edge_label(sheet, g.back_margin_px, g.frame_depth_px, g.overlap_px, g.preview_dpi, label,
                                     a.file_name.value_or(""), size_text, fmt::format("{} DPI", a.config.output_dpi));
     }
@@ -188,7 +188,7 @@ Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& 
 
     // JPEG data URL and the full-resolution sizes.
     auto jpeg = image::encode_jpeg(sheet, 80);
-    if (!jpeg) return err("Preview generation failed: " + jpeg.error());
+    if (!jpeg) return model::err("Preview generation failed: " + jpeg.error());
     model::CanvasPrepareResult r = output_sizes(a.config);
     r.preview_data_url = "data:image/jpeg;base64," + image::base64_encode(*jpeg);
     return r;

@@ -51,6 +51,6 @@ PreviewGeometry preview_geometry(const model::CanvasConfig& c, std::optional<uin
 model::CanvasPrepareResult output_sizes(const model::CanvasConfig& c);
 
 // Renders the preview; the error is the command's whole answer text.
-Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& a);
+model::Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& a);
 
 }  // namespace vrl::commands

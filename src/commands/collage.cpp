@@ -41,23 +41,23 @@ double wrap_band_mm(const model::CanvasConfig& c) {
 std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
 
 // Face sizes that can be composed: positive and finite.
-Status check_face(const model::CanvasConfig& c) {
+model::Status check_face(const model::CanvasConfig& c) {
     auto finite_non_negative = [](double v) { return std::isfinite(v) && v >= 0; };
     if (!(c.width_mm > 0) || !(c.height_mm > 0) || !std::isfinite(c.width_mm) || !std::isfinite(c.height_mm) ||
         !finite_non_negative(c.frame_depth_mm) || !finite_non_negative(c.overlap_mm) ||
         !finite_non_negative(c.back_margin_mm))
-        return err(size_error(c.width_mm, c.height_mm));
-    return ok_status();
+        return model::err(size_error(c.width_mm, c.height_mm));
+    return model::ok_status();
 }
 
 // The final sheet must be allocatable before anything is composed.
-Status check_sheet(double w_px, double h_px, const model::CanvasConfig& c) {
+model::Status check_sheet(double w_px, double h_px, const model::CanvasConfig& c) {
     if (!std::isfinite(w_px) || !std::isfinite(h_px) || w_px < 1 || h_px < 1 || w_px > 4294967295.0 ||
         h_px > 4294967295.0)
-        return err(size_error(c.width_mm, c.height_mm));
+        return model::err(size_error(c.width_mm, c.height_mm));
     auto st = image::check_image_size(uint64_t(w_px), uint64_t(h_px), 3);
-    if (!st) return err(fmt::format("{}: {}", size_error(c.width_mm, c.height_mm), st.error()));
-    return ok_status();
+    if (!st) return model::err(fmt::format("{}: {}", size_error(c.width_mm, c.height_mm), st.error()));
+    return model::ok_status();
 }
 
 std::vector<model::CollageItem> shifted_items(const model::CollageConfig& collage, double m, bool keep_previews) {
@@ -108,7 +108,7 @@ bool collage_is_crosswise(std::optional<model::PrintOrientation> requested,
     return profile_default == model::PrintOrientation::Crosswise;
 }
 
-Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
+model::Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
     const model::CanvasConfig& c = r.canvas;
     if (auto st = check_face(c); !st) return std::move(st).take_error();
     const double dpi = c.output_dpi;
@@ -116,7 +116,7 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
     const double gx = r.crosswise ? r.factor_length : r.factor_width;
     const double gy = r.crosswise ? r.factor_width : r.factor_length;
     const double k = (r.factor_length + r.factor_width) * 0.5;
-    auto px = [&](double v) { return round_u32(v * k / 25.4 * dpi); };
+    auto px = [&](double v) { return model::round_u32(v * k / 25.4 * dpi); };
     const bool image_wrap = c.wrap_method.kind == model::WrapKind::ImageWrap;
 
     // Size checks before any pixel is allocated: the composed face, its calibrated size and
@@ -156,12 +156,12 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
                                               c.height_mm + 2 * m, bg, dpi, false, 0);
     bg_image.reset();
 
-    const uint32_t tw = round_u32(img.width * gx), th = round_u32(img.height * gy);
+    const uint32_t tw = model::round_u32(img.width * gx), th = model::round_u32(img.height * gy);
     if (tw != img.width || th != img.height) img = image::resize_rgb_image(img, std::max(tw, 1u), std::max(th, 1u));
 
     if (image_wrap) {
-        img = image::resize_rgb_image(img, round_u32(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi),
-                                      round_u32(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi));
+        img = image::resize_rgb_image(img, model::round_u32(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi),
+                                      model::round_u32(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi));
     } else {
         img = wrap_collage(std::move(img), c.wrap_method, wrap_px);
     }
@@ -181,10 +181,10 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
         processing::draw_print_direction_marker(sheet, b, idpi, std::make_pair(r.factor_length, r.factor_width));
 
     // The first profile among the items, in list order.
-    std::optional<icc::Profile> profile;
+    std::optional<utils::IccProfile> profile;
     for (const auto& it : r.collage.items) {
         if (!it.image_path) continue;
-        profile = icc::source_icc_profile(*it.image_path);
+        profile = utils::source_icc_profile(*it.image_path);
         if (profile) break;
     }
 
@@ -202,12 +202,12 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
                 return ExportError::write_failed(fmt::format("resolution {} dpi does not fit a JPEG", idpi)).error();
             // Written from TurboJPEG's buffer: the encoded file is not copied.
             image::JpegBuffer jpeg;
-            if (Status st = image::compress_jpeg(sheet, r.export_config.jpeg_quality, jpeg); !st)
+            if (model::Status st = image::compress_jpeg(sheet, r.export_config.jpeg_quality, jpeg); !st)
                 return ExportError::write_failed(fmt::format("turbojpeg compress failed: {}", st.error())).error();
             const std::span<uint8_t> bytes(jpeg.data, jpeg.size);
             image::set_jpeg_dpi(bytes, uint16_t(idpi));
-            auto st = profile ? write_file_atomic(r.output_path, image::embed_icc_in_jpeg(bytes, *profile))
-                              : write_file_atomic(r.output_path, bytes);
+            auto st = profile ? model::write_file_atomic(r.output_path, image::embed_icc_in_jpeg(bytes, *profile))
+                              : model::write_file_atomic(r.output_path, bytes);
             if (!st) return ExportError::write_failed(st.error()).error();
             break;
         }
@@ -221,23 +221,22 @@ Result<model::ExportResult> export_collage_impl(const CollageExportRequest& r) {
     return model::ExportResult{r.output_path, sheet_w, sheet_h, file_size(r.output_path), format};
 }
 
-Result<double> collage_preview_resolution(double w, double h) {
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return err(size_error(w, h));
-    const double s = w / h >= 1.0 ? 800.0 : double(round_u32(w / h * 800.0));
-    if (s < 1) return err(size_error(w, h));
+model::Result<double> collage_preview_resolution(double w, double h) {
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return model::err(size_error(w, h));
+    const double s = w / h >= 1.0 ? 800.0 : double(model::round_u32(w / h * 800.0));
+    if (s < 1) return model::err(size_error(w, h));
     return s / (w / 25.4);
 }
 
-Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::CollageConfig& collage,
-                                                                const model::CanvasConfig& c,
-                                                                const std::optional<model::MarkerConfig>& markers,
-                                                                const std::optional<model::EdgeLabelConfig>& edge_label,
-                                                                const std::optional<model::LogoProfile>& logo) {
+model::Result<model::CanvasPrepareResult> prepare_collage_preview_impl(
+    const model::CollageConfig& collage, const model::CanvasConfig& c,
+    const std::optional<model::MarkerConfig>& markers, const std::optional<model::EdgeLabelConfig>& edge_label,
+    const std::optional<model::LogoProfile>& logo) {
     if (auto st = check_face(c); !st) return std::move(st).take_error();
     auto p_res = collage_preview_resolution(c.width_mm, c.height_mm);
     if (!p_res) return std::move(p_res).take_error();
     const double p = *p_res;
-    auto q = [&](double v) { return round_u32(v / 25.4 * p); };
+    auto q = [&](double v) { return model::round_u32(v / 25.4 * p); };
     const double m = wrap_band_mm(c);
     const bool image_wrap = c.wrap_method.kind == model::WrapKind::ImageWrap;
     const uint32_t wrap_px = image_wrap ? 0 : q(std::max(c.frame_depth_mm - c.overlap_mm, 0.0));
@@ -273,7 +272,7 @@ Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::Col
     RgbImage sheet = add_back_margin(img, b);
     img = RgbImage();
     // The drawing routines take the preview resolution cut to a whole number.
-    const uint32_t idpi = sat_u32(p);
+    const uint32_t idpi = model::sat_u32(p);
     if (markers) processing::draw_markers(sheet, b, q(c.frame_depth_mm), idpi, *markers);
     draw_logo(sheet, b, logo);
     if (edge_label)
@@ -281,8 +280,8 @@ Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::Col
                                     label_size_text(c), "");
 
     image::JpegBuffer jpeg;
-    if (Status st = image::compress_jpeg(sheet, 80, jpeg); !st)
-        return err(fmt::format("JPEG encode failed: turbojpeg compress failed: {}", st.error()));
+    if (model::Status st = image::compress_jpeg(sheet, 80, jpeg); !st)
+        return model::err(fmt::format("JPEG encode failed: turbojpeg compress failed: {}", st.error()));
     model::CanvasPrepareResult out;
     out.preview_data_url = "data:image/jpeg;base64," + image::base64_encode({jpeg.data, jpeg.size});
     out.output_width_px = sheet.width;

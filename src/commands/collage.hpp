@@ -23,20 +23,19 @@ struct CollageExportRequest {
 };
 
 // Errors are the export's texts ("Failed to write file: {}") or a size text.
-Result<model::ExportResult> export_collage_impl(const CollageExportRequest& request);
+model::Result<model::ExportResult> export_collage_impl(const CollageExportRequest& request);
 
 // Crosswise when asked for, or when not asked and the active profile's default says so.
 bool collage_is_crosswise(std::optional<model::PrintOrientation> requested,
                           std::optional<model::PrintOrientation> profile_default);
 
 // The preview: face long edge 800 px, no calibration, no quarter turn, no direction marker.
-Result<model::CanvasPrepareResult> prepare_collage_preview_impl(const model::CollageConfig& collage,
-                                                                const model::CanvasConfig& canvas,
-                                                                const std::optional<model::MarkerConfig>& markers,
-                                                                const std::optional<model::EdgeLabelConfig>& edge_label,
-                                                                const std::optional<model::LogoProfile>& logo);
+model::Result<model::CanvasPrepareResult> prepare_collage_preview_impl(
+    const model::CollageConfig& collage, const model::CanvasConfig& canvas,
+    const std::optional<model::MarkerConfig>& markers, const std::optional<model::EdgeLabelConfig>& edge_label,
+    const std::optional<model::LogoProfile>& logo);
 
 // Pixels per inch at which the preview's face measures 800 px on its longer edge.
-Result<double> collage_preview_resolution(double width_mm, double height_mm);
+model::Result<double> collage_preview_resolution(double width_mm, double height_mm);
 
 }  // namespace vrl::commands

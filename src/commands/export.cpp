@@ -36,7 +36,7 @@ namespace {
 // Largest side TurboJPEG (and so the JPEG and PDF outputs) can encode.
 constexpr uint32_t kJpegMaxSide = 65535;
 
-uint32_t mm_to_px(double mm, double k, uint32_t dpi) { return round_u32(mm * k / 25.4 * dpi); }
+uint32_t mm_to_px(double mm, double k, uint32_t dpi) { return model::round_u32(mm * k / 25.4 * dpi); }
 
 bool cancelled(const ExportRequest& r) { return r.cancel && r.cancel->load(); }
 
@@ -66,8 +66,8 @@ PrintSizeMm print_size_mm(const model::CanvasConfig& c) {
 
 uint32_t export_resolution(uint32_t crop_w, uint32_t crop_h, const model::CanvasConfig& canvas) {
     const PrintSizeMm p = print_size_mm(canvas);
-    const uint32_t dpi_w = round_u32(crop_w / (p.width / 25.4));
-    const uint32_t dpi_h = round_u32(crop_h / (p.height / 25.4));
+    const uint32_t dpi_w = model::round_u32(crop_w / (p.width / 25.4));
+    const uint32_t dpi_h = model::round_u32(crop_h / (p.height / 25.4));
     uint32_t dpi = std::min({dpi_w, dpi_h, canvas.output_dpi});
     if (dpi < 73) dpi = 72;
     return dpi;
@@ -78,7 +78,7 @@ PixelSize export_target_size(const model::CanvasConfig& canvas, uint32_t dpi, do
     const PrintSizeMm p = print_size_mm(canvas);
     const double wf = crosswise ? factor_length : factor_width;
     const double hf = crosswise ? factor_width : factor_length;
-    return {round_u32(wf * p.width / 25.4 * dpi), round_u32(hf * p.height / 25.4 * dpi)};
+    return {model::round_u32(wf * p.width / 25.4 * dpi), model::round_u32(hf * p.height / 25.4 * dpi)};
 }
 
 ExportGeometry export_geometry(const model::CanvasConfig& c, uint32_t dpi, double factor_length,
@@ -113,7 +113,7 @@ std::optional<std::string> check_sheet_size(PixelSize picture, const model::Wrap
                            : std::min<uint64_t>({wrap_px, picture.width, picture.height});
     const uint64_t w = picture.width + 2 * k + 2 * uint64_t{back_margin_px};
     const uint64_t h = picture.height + 2 * k + 2 * uint64_t{back_margin_px};
-    if (Status st = image::check_image_size(w, h, 3); !st)
+    if (model::Status st = image::check_image_size(w, h, 3); !st)
         return fmt::format("a sheet of {} x {} pixels cannot be made: {}", w, h, st.error());
     if (w > 0xFFFFFFFFull || h > 0xFFFFFFFFull) return fmt::format("a sheet of {} x {} pixels is too large", w, h);
     if (plan) *plan = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
@@ -123,10 +123,8 @@ std::optional<std::string> check_sheet_size(PixelSize picture, const model::Wrap
 model::CropRect centred_crop(uint32_t w, uint32_t h, const model::CanvasConfig& canvas) {
     const double a = canvas.width_mm / canvas.height_mm;
     uint32_t cw = w, ch = h;
-    if (static_cast<double>(w) / static_cast<double>(h) > a)
-        cw = std::min(round_u32(a * h), w);
-    else
-        ch = std::min(round_u32(w / a), h);
+    if (static_cast<double>(w) / static_cast<double>(h) > a) cw = std::min(model::round_u32(a * h), w);
+    else ch = std::min(model::round_u32(w / a), h);
     return {(w > cw ? w - cw : 0) / 2, (h > ch ? h - ch : 0) / 2, cw, ch};
 }
 
@@ -230,7 +228,7 @@ ExportImplResult export_impl(const ExportRequest& r) {
     if (auto why = check_output_is_not_source(r.output_path, r.image_path)) return fail(ExportError::write_failed(*why));
 
     // The source's colour profile goes into the output unchanged.
-    std::optional<icc::Profile> profile = icc::source_icc_profile(r.image_path);
+    std::optional<utils::IccProfile> profile = utils::source_icc_profile(r.image_path);
     timer.mark("icc");
 
     // First cancel checkpoint: before decoding.
@@ -291,12 +289,12 @@ ExportImplResult export_impl(const ExportRequest& r) {
                                                      target.width + 2 * k, target.height + 2 * k);
         const image::RgbView pic = image::sub_view(frame, k, k, target.width, target.height);
         (*rows)->crop(crop.x, crop.y, crop.width, crop.height);
-        Status resampled = ok_status();
+        model::Status resampled = model::ok_status();
         try {
             resampled = image::resample_rows(**rows, crop.width, crop.height, target.width, target.height,
                                              image::ResampleFilter::Lanczos3, pic.data, pic.stride);
         } catch (const std::bad_alloc&) {
-            resampled = err("Not enough memory to decode the image");
+            resampled = model::err("Not enough memory to decode the image");
         }
         if (!resampled) return fail(ExportError::open_failed(resampled.error()));
         timer.mark("resize");  // a JPEG: its rows decoded here, beside the resampling

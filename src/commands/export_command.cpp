@@ -8,14 +8,14 @@
 namespace vrl::commands {
 
 std::string export_progress_json(uint32_t step, std::string_view label) {
-    json::Value v = json::Value::object();
+    model::JsonValue v = model::JsonValue::object();
     v.set("step", step);
     v.set("totalSteps", 5u);
     v.set("label", label);
-    return json::to_compact(v);
+    return model::to_compact_json(v);
 }
 
-Result<std::string> export_canvas_worker(const ExportCanvasArgs& args, const CommandContext& ctx) {
+model::Result<std::string> export_canvas_worker(const ExportCanvasArgs& args, const CommandContext& ctx) {
     auto progress = [&ctx](uint32_t step, std::string_view label) {
         ctx.emit_event("export-progress", export_progress_json(step, label));
     };
@@ -41,12 +41,12 @@ Result<std::string> export_canvas_worker(const ExportCanvasArgs& args, const Com
     req.progress = [&progress](uint32_t step, const std::string& label) { progress(step, label); };
 
     ExportImplResult r = export_impl(req);
-    if (!r.ok()) return err(r.error ? r.error->reply_text() : std::string("Export failed"));
+    if (!r.ok()) return model::err(r.error ? r.error->reply_text() : std::string("Export failed"));
     progress(5, kStepDoneLabel);
-    json::Value reply = json::Value::object();
+    model::JsonValue reply = model::JsonValue::object();
     reply.set("main", model::to_value(*r.result));
-    reply.set("backside", json::Value());
-    return json::to_compact(reply);
+    reply.set("backside", model::JsonValue());
+    return model::to_compact_json(reply);
 }
 
 }  // namespace vrl::commands

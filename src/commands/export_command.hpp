@@ -31,6 +31,6 @@ std::string export_progress_json(uint32_t step, std::string_view label);
 
 // Runs the export and answers {"main":ExportResult,"backside":null}, "__export_cancelled__" or
 // the export error's text. Emits "export-progress" 1 before the pipeline and 5 once more after it.
-Result<std::string> export_canvas_worker(const ExportCanvasArgs& args, const CommandContext& ctx);
+model::Result<std::string> export_canvas_worker(const ExportCanvasArgs& args, const CommandContext& ctx);
 
 }  // namespace vrl::commands

@@ -6,7 +6,7 @@
 namespace vrl::commands {
 std::optional<std::string> path_file_name(std::string_view path) {
     auto name = model::path_file_name(path);
-    if (!name || !utf8::is_valid(*name)) return std::nullopt;
+    if (!name || !model::is_valid_utf8(*name)) return std::nullopt;
     return name;
 }
 

@@ -52,7 +52,7 @@ std::string_view format_name(image::ImageFormat f) {
 // The extension lower-cased; empty when there is none (or it is not UTF-8).
 std::string lower_extension(const std::string& path) {
     const auto ext = model::path_extension(path);
-    if (!ext || !utf8::is_valid(*ext)) return {};
+    if (!ext || !model::is_valid_utf8(*ext)) return {};
     return model::unicode_lower(*ext);
 }
 
@@ -117,7 +117,7 @@ bool jfif_density(const std::string& path, double& dpi_x, double& dpi_y) {
 
 // ---- previews ----
 
-Error read_failed(std::string why) { return ImageLoadError::read_failed(std::move(why)).error(); }
+model::Error read_failed(std::string why) { return ImageLoadError::read_failed(std::move(why)).error(); }
 
 std::string tj_message(tjhandle tj) { return tjGetErrorStr2(tj); }
 
@@ -150,7 +150,7 @@ struct JpegHeader {
     int width = 0, height = 0, colorspace = 0;
 };
 
-Result<JpegHeader> jpeg_header(tjhandle tj, const std::vector<uint8_t>& bytes) {
+model::Result<JpegHeader> jpeg_header(tjhandle tj, const std::vector<uint8_t>& bytes) {
     JpegHeader h;
     int subsamp = 0;
     if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &h.width, &h.height, &subsamp,
@@ -160,7 +160,7 @@ Result<JpegHeader> jpeg_header(tjhandle tj, const std::vector<uint8_t>& bytes) {
 }
 
 // Reads a JPEG file and decodes it at the reduction chosen for `target`.
-Result<DecodedImage> decode_jpeg_for(const std::string& path, uint32_t target) {
+model::Result<DecodedImage> decode_jpeg_for(const std::string& path, uint32_t target) {
     auto bytes = image::read_file_bytes(path);
     if (!bytes) return read_failed(bytes.error());
     TjHandle tj(tjInitDecompress());
@@ -173,7 +173,7 @@ Result<DecodedImage> decode_jpeg_for(const std::string& path, uint32_t target) {
 }
 
 // The whole image through the decoder chosen by the extension.
-Result<DecodedImage> decode_full(const std::string& path) {
+model::Result<DecodedImage> decode_full(const std::string& path) {
     auto img = image::load_rgb_image(path);
     if (!img) return read_failed(img.error());
     return std::move(img).value();
@@ -206,7 +206,7 @@ Route route_of(const std::string& resolved) {
     return Route::Other;
 }
 
-Result<std::string> data_url(const DecodedImage& img) {
+model::Result<std::string> data_url(const DecodedImage& img) {
     auto url = image::encode_jpeg_data_url(img);
     if (!url) return std::move(url).take_error();
     return std::move(url).value();
@@ -221,10 +221,14 @@ std::string normalize_color_space_name(std::string_view text) {
     return std::string(text);
 }
 
-json::Value to_json(const ImageInfo& i) {
-    auto opt_text = [](const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(nullptr); };
-    auto opt_u32 = [](const std::optional<uint32_t>& v) { return v ? json::Value(*v) : json::Value(nullptr); };
-    json::Object o;
+model::JsonValue to_json(const ImageInfo& i) {
+    auto opt_text = [](const std::optional<std::string>& s) {
+        return s ? model::JsonValue(*s) : model::JsonValue(nullptr);
+    };
+    auto opt_u32 = [](const std::optional<uint32_t>& v) {
+        return v ? model::JsonValue(*v) : model::JsonValue(nullptr);
+    };
+    model::JsonObject o;
     o.push_back({"path", i.path});
     o.push_back({"width", i.width});
     o.push_back({"height", i.height});
@@ -242,13 +246,14 @@ json::Value to_json(const ImageInfo& i) {
     o.push_back({"plenwickCustomer", opt_text(i.plenwick_customer)});
     o.push_back({"plenwickWidth", opt_u32(i.plenwick_width)});
     o.push_back({"plenwickHeight", opt_u32(i.plenwick_height)});
-    return json::Value(std::move(o));
+    return model::JsonValue(std::move(o));
 }
 
-Result<ImageInfo> read_image_info(const std::string& path) {
+model::Result<ImageInfo> read_image_info(const std::string& path) {
     struct stat st {};
     // Any stat failure counts as "not found"; the same call gives the file size.
-    if (names_no_file(path) || ::stat(path.c_str(), &st) != 0) return ImageLoadError::file_not_found(path).error();
+    if (model::names_no_file(path) || ::stat(path.c_str(), &st) != 0)
+        return ImageLoadError::file_not_found(path).error();
 
     const std::string ext = lower_extension(path);
     const auto format = image::format_of_extension(ext);
@@ -287,7 +292,7 @@ Result<ImageInfo> read_image_info(const std::string& path) {
     info.file_size_bytes = static_cast<uint64_t>(st.st_size);
     info.format = std::string(format_name(*format));
     const auto name = model::path_file_name(path);
-    info.file_name = name && utf8::is_valid(*name) ? *name : "unknown";
+    info.file_name = name && model::is_valid_utf8(*name) ? *name : "unknown";
 
     auto order = image::read_order_metadata(working);
     if (!order) order = image::parse_order_file_name(info.file_name);
@@ -301,10 +306,10 @@ Result<ImageInfo> read_image_info(const std::string& path) {
     return info;
 }
 
-Result<std::string> load_image(const std::string& path) {
+model::Result<std::string> load_image(const std::string& path) {
     auto info = read_image_info(path);
     if (!info) return std::move(info).take_error();
-    return json::to_compact(to_json(*info));
+    return model::to_compact_json(to_json(*info));
 }
 
 // ---- previews ----
@@ -317,7 +322,7 @@ int jpeg_scale_denominator(uint32_t long_side, uint32_t target) {
     return 1;
 }
 
-Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int num, int den) {
+model::Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int num, int den) {
     TjHandle tj(tjInitDecompress());
     if (!tj) return read_failed(tj_message(nullptr));
     int w = 0, h = 0, subsamp = 0, cs = 0;
@@ -327,13 +332,13 @@ Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int nu
     const uint64_t sw = (uint64_t(w) * num + den - 1) / den;
     const uint64_t sh = (uint64_t(h) * num + den - 1) / den;
     const bool cmyk = cs == TJCS_CMYK || cs == TJCS_YCCK;
-    if (Status ok = image::check_image_size(sw, sh, cmyk ? 4 : 3); !ok) return read_failed(ok.error());
+    if (model::Status ok = image::check_image_size(sw, sh, cmyk ? 4 : 3); !ok) return read_failed(ok.error());
 
     // The decoder's coefficient buffer for a progressive file has the full size, whatever the scale.
     const uint64_t px_bytes = sw * sh * (cmyk ? 4 : 3);
     const auto frame = image::detail::jpeg_frame(data, size);
-    if (Status ok = image::check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
-                                             px_bytes + (frame ? frame->coefficient_bytes : 0));
+    if (model::Status ok = image::check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
+                                                    px_bytes + (frame ? frame->coefficient_bytes : 0));
         !ok)
         return read_failed(ok.error());
 
@@ -363,13 +368,13 @@ Result<DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int nu
     return out;
 }
 
-Result<DecodedImage> decode_jpeg_preview(const std::string& path) {
+model::Result<DecodedImage> decode_jpeg_preview(const std::string& path) {
     auto img = decode_jpeg_for(path, kSourcePreviewSize);
     if (!img) return img;
     return image::fit_within(*img, kSourcePreviewSize);
 }
 
-Result<DecodedImage> load_preview_source(const std::string& path) {
+model::Result<DecodedImage> load_preview_source(const std::string& path) {
     auto resolved = image::resolve_heic_path(path);
     if (!resolved) return std::move(resolved).take_error();
     if (route_of(*resolved) == Route::Jpeg) return decode_jpeg_preview(*resolved);
@@ -378,7 +383,7 @@ Result<DecodedImage> load_preview_source(const std::string& path) {
     return image::fit_within(*img, kSourcePreviewSize);
 }
 
-Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path) {
+model::Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path) {
     auto decoded = load_preview_source(path);
     if (!decoded) return std::move(decoded).take_error();
     const DecodedImage& preview = *decoded;
@@ -390,13 +395,13 @@ Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path) {
     return ThumbnailUrls{std::move(*thumb_url), std::move(*preview_url)};
 }
 
-Result<std::string> generate_source_preview_body(const std::string& path) {
+model::Result<std::string> generate_source_preview_body(const std::string& path) {
     auto img = load_preview_source(path);
     if (!img) return std::move(img).take_error();
     return data_url(*img);
 }
 
-Result<std::string> generate_filmstrip_thumbnail_body(const std::string& path) {
+model::Result<std::string> generate_filmstrip_thumbnail_body(const std::string& path) {
     auto resolved = image::resolve_heic_path(path);
     if (!resolved) return std::move(resolved).take_error();
     const Route route = route_of(*resolved);
@@ -415,29 +420,29 @@ Result<std::string> generate_filmstrip_thumbnail_body(const std::string& path) {
     return data_url(image::fit_within(*img, kThumbnailSize));
 }
 
-Result<std::string> generate_thumbnail(const std::string& path) {
+model::Result<std::string> generate_thumbnail(const std::string& path) {
     auto urls = generate_thumbnail_body(path);
     if (!urls) return std::move(urls).take_error();
-    json::Object o;
+    model::JsonObject o;
     o.push_back({"thumbnailDataUrl", urls->thumbnail_data_url});
     o.push_back({"sourcePreviewDataUrl", urls->source_preview_data_url});
-    return json::to_compact(json::Value(std::move(o)));
+    return model::to_compact_json(model::JsonValue(std::move(o)));
 }
 
-Result<std::string> generate_source_preview(const std::string& path) {
+model::Result<std::string> generate_source_preview(const std::string& path) {
     auto url = generate_source_preview_body(path);
     if (!url) return std::move(url).take_error();
-    json::Object o;
+    model::JsonObject o;
     o.push_back({"sourcePreviewDataUrl", *url});
-    return json::to_compact(json::Value(std::move(o)));
+    return model::to_compact_json(model::JsonValue(std::move(o)));
 }
 
-Result<std::string> generate_filmstrip_thumbnail(const std::string& path) {
+model::Result<std::string> generate_filmstrip_thumbnail(const std::string& path) {
     auto url = generate_filmstrip_thumbnail_body(path);
     if (!url) return std::move(url).take_error();
-    json::Object o;
+    model::JsonObject o;
     o.push_back({"thumbnailDataUrl", *url});
-    return json::to_compact(json::Value(std::move(o)));
+    return model::to_compact_json(model::JsonValue(std::move(o)));
 }
 
 }  // namespace vrl::commands

@@ -34,23 +34,23 @@ struct ImageInfo {
     std::optional<uint32_t> plenwick_height;
 };
 
-json::Value to_json(const ImageInfo& info);
+model::JsonValue to_json(const ImageInfo& info);
 
 // "sRGB" for a text naming sRGB or IEC61966, any other text unchanged.
 std::string normalize_color_space_name(std::string_view text);
 
 // The body of load_image. Errors are ImageLoadError texts.
-Result<ImageInfo> read_image_info(const std::string& path);
+model::Result<ImageInfo> read_image_info(const std::string& path);
 
 // Texts answered when a preview worker ends without a result.
 inline constexpr std::string_view kThumbnailPanicked = "Thumbnail thread panicked";
 inline constexpr std::string_view kSourcePreviewPanicked = "Source preview thread panicked";
 
 // Command bodies: compact JSON reply or the ImageLoadError text.
-Result<std::string> load_image(const std::string& path);
-Result<std::string> generate_thumbnail(const std::string& path);            // thumbnailDataUrl, sourcePreviewDataUrl
-Result<std::string> generate_source_preview(const std::string& path);       // sourcePreviewDataUrl
-Result<std::string> generate_filmstrip_thumbnail(const std::string& path);  // thumbnailDataUrl
+model::Result<std::string> load_image(const std::string& path);
+model::Result<std::string> generate_thumbnail(const std::string& path);       // thumbnailDataUrl, sourcePreviewDataUrl
+model::Result<std::string> generate_source_preview(const std::string& path);  // sourcePreviewDataUrl
+model::Result<std::string> generate_filmstrip_thumbnail(const std::string& path);  // thumbnailDataUrl
 
 // Long sides of the two preview sizes.
 inline constexpr uint32_t kSourcePreviewSize = 1000;
@@ -60,19 +60,19 @@ struct ThumbnailUrls {
     std::string thumbnail_data_url;
     std::string source_preview_data_url;
 };
-Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path);
-Result<std::string> generate_source_preview_body(const std::string& path);
-Result<std::string> generate_filmstrip_thumbnail_body(const std::string& path);
+model::Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path);
+model::Result<std::string> generate_source_preview_body(const std::string& path);
+model::Result<std::string> generate_filmstrip_thumbnail_body(const std::string& path);
 
 // The reduced source (long side at most 1000) for the canvas preview and the assembly view.
-Result<image::DecodedImage> load_preview_source(const std::string& path);
+model::Result<image::DecodedImage> load_preview_source(const std::string& path);
 
 // A JPEG file decoded at the strongest DCT reduction that still reaches 1000, then fitted.
-Result<image::DecodedImage> decode_jpeg_preview(const std::string& path);
+model::Result<image::DecodedImage> decode_jpeg_preview(const std::string& path);
 
 // TurboJPEG decode at num/den (1/8, 1/4, 1/2 or 1/1) to packed RGB; CMYK and YCCK files are
 // decoded as CMYK and converted.
-Result<image::DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int num, int den);
+model::Result<image::DecodedImage> decode_jpeg_scaled(const uint8_t* data, size_t size, int num, int den);
 
 // The strongest reduction 1/den (den 8, 4, 2 or 1) whose long side, rounded up, still reaches
 // `target`.

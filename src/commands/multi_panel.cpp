@@ -38,7 +38,7 @@ namespace {
 std::string part_text(size_t position, size_t total) { return fmt::format("Teil {}/{}", position + 1, total); }
 
 std::string panel_size_text(double w_mm, double h_mm, const std::string& part) {
-    return fmt::format("{} x {} mm ({})", fmt_fixed(w_mm, 0), fmt_fixed(h_mm, 0), part);
+    return fmt::format("{} x {} mm ({})", model::fmt_fixed(w_mm, 0), model::fmt_fixed(h_mm, 0), part);
 }
 
 // What one panel's sheet is made from, beyond its picture.
@@ -55,7 +55,7 @@ struct PanelSheetSpec {
     const model::LogoProfile* logo_profile = nullptr;
     const model::MultiPanelConfig* diagram_of = nullptr;  // multi-panel only
     size_t position = 0;
-    const std::optional<icc::Profile>* profile = nullptr;
+    const std::optional<utils::IccProfile>* profile = nullptr;
     std::string output_path;
 };
 
@@ -63,7 +63,7 @@ struct PanelSheetSpec {
 PanelSheetSpec shared_panel_spec(const model::CanvasConfig& canvas, const model::ExportConfig& export_config,
                                  const model::MarkerConfig& markers, const model::EdgeLabelConfig& label,
                                  const std::string& image_path, std::optional<uint32_t> feather,
-                                 const PanelExportFactors& factors, const std::optional<icc::Profile>& profile) {
+                                 const PanelExportFactors& factors, const std::optional<utils::IccProfile>& profile) {
     PanelSheetSpec s;
     s.canvas = canvas;
     s.export_config = &export_config;
@@ -131,7 +131,7 @@ ExportImplResult render_and_write_panel(const image::RgbImage& picture, const Pa
 
 PanelExportOutcome export_triptych_impl(const TriptychArgs& a, const PanelExportFactors& factors) {
     PanelExportOutcome out;
-    const std::optional<icc::Profile> profile = icc::source_icc_profile(a.image_path);
+    const std::optional<utils::IccProfile> profile = utils::source_icc_profile(a.image_path);
     auto decoded = image::load_rgb_image(a.image_path);
     if (!decoded) {
         out.error = model::ExportError::open_failed(decoded.error());
@@ -187,10 +187,10 @@ PanelExportOutcome export_triptych_impl(const TriptychArgs& a, const PanelExport
 }
 
 std::string multi_panel_progress_json(uint32_t panel, uint32_t total) {
-    json::Value v = json::Value::object();
+    model::JsonValue v = model::JsonValue::object();
     v.set("panel", panel);
     v.set("total", total);
-    return json::to_compact(v);
+    return model::to_compact_json(v);
 }
 
 PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelExportFactors& factors,
@@ -210,7 +210,7 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
         out.error = model::ExportError::open_failed("the image has no pixels");
         return out;
     }
-    const std::optional<icc::Profile> profile = icc::source_icc_profile(a.image_path);
+    const std::optional<utils::IccProfile> profile = utils::source_icc_profile(a.image_path);
     const std::string stem = file_stem_or_output(a.image_path);
     const std::string ext(extension_for(a.export_config.format));
     std::optional<image::DecodedImage> logo;
@@ -240,8 +240,8 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
         const model::PanelDefinition& panel = a.multi_panel_config.panels[i];
         const model::PanelSourceRect& rect = a.panel_rects[i];
         const uint32_t ws = source.width, hs = source.height;
-        const uint32_t rx = round_u32(rect.x), ry = round_u32(rect.y);
-        uint32_t rw = round_u32(rect.width), rh = round_u32(rect.height);
+        const uint32_t rx = model::round_u32(rect.x), ry = model::round_u32(rect.y);
+        uint32_t rw = model::round_u32(rect.width), rh = model::round_u32(rect.height);
         const uint32_t x0 = ws == 0 ? 0 : std::min(rx, ws - 1);
         const uint32_t y0 = hs == 0 ? 0 : std::min(ry, hs - 1);
         if (rw == 0) rw = 1;
@@ -256,8 +256,8 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
         s.part = part_text(i, total);
         s.position = i;
         s.output_path =
-            join_path(a.output_dir, fmt::format("{}_{}x{}mm_teil{}von{}.{}", stem, round_u32(panel.width_mm),
-                                                round_u32(panel.height_mm), i + 1, total, ext));
+            join_path(a.output_dir, fmt::format("{}_{}x{}mm_teil{}von{}.{}", stem, model::round_u32(panel.width_mm),
+                                                model::round_u32(panel.height_mm), i + 1, total, ext));
         if (auto same = check_output_is_not_source(s.output_path, a.image_path))
             return model::ExportError::write_failed(*same);
         ExportImplResult r = render_and_write_panel(*picture, s);
@@ -300,7 +300,7 @@ const model::PanelSourceRect* rect_for(const std::vector<model::PanelSourceRect>
     return nullptr;
 }
 
-uint32_t at_least_1(double v) { return std::max<uint32_t>(1, round_u32(v)); }
+uint32_t at_least_1(double v) { return std::max<uint32_t>(1, model::round_u32(v)); }
 
 // A rounded pixel position; far off the output (or not a number) all the same.
 int64_t position_px(double v) {
@@ -310,7 +310,7 @@ int64_t position_px(double v) {
 
 }  // namespace
 
-Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
+model::Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
     // The working image and the size its rectangles refer to.
     image::RgbImage work;
     double ref_w = 0, ref_h = 0;
@@ -318,23 +318,23 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
         auto bytes = image::data_url_bytes(*a.source_preview);
         if (!bytes) return std::move(bytes).take_error();
         auto img = image::decode_image_bytes(*bytes);
-        if (!img) return err(fmt::format("Image decode failed: {}", img.error()));
+        if (!img) return model::err(fmt::format("Image decode failed: {}", img.error()));
         work = image::to_rgb(std::move(*img));
         ref_w = *a.orig_width;
         ref_h = *a.orig_height;
     } else {
         auto img = load_preview_source(a.image_path);
-        if (!img) return err(fmt::format("Failed to load image: {}", img.error()));
+        if (!img) return model::err(fmt::format("Failed to load image: {}", img.error()));
         work = image::to_rgb(std::move(*img));
         auto full = image::read_image_size(a.image_path, image::ImageFormat::Jpeg);
         ref_w = full.ok() ? full->width : work.width;
         ref_h = full.ok() ? full->height : work.height;
     }
-    if (work.width == 0 || work.height == 0) return err("Image decode failed: the image has no pixels");
+    if (work.width == 0 || work.height == 0) return model::err("Image decode failed: the image has no pixels");
     const double sx = work.width / ref_w, sy = work.height / ref_h;
 
     // Faces of the panels that have a rectangle.
-    if (a.multi_panel_config.panels.empty() || a.panel_rects.empty()) return err("No panels to render");
+    if (a.multi_panel_config.panels.empty() || a.panel_rects.empty()) return model::err("No panels to render");
     const bool image_wrap = a.canvas_config.wrap_method.kind == model::WrapKind::ImageWrap;
     const double d = a.canvas_config.frame_depth_mm;
     std::vector<FaceRect> faces;
@@ -353,7 +353,7 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
         if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.w) || !std::isfinite(f.h)) continue;
         faces.push_back(f);
     }
-    if (faces.empty()) return err("No faces to render");
+    if (faces.empty()) return model::err("No faces to render");
 
     // Layout box with an 8 % margin, long side 1200 pixels.
     double min_x, min_y, max_x, max_y, ex, ey, px, py, full_w, full_h;
@@ -374,22 +374,22 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
         for (auto& f : faces) f.x *= 0x1p-64, f.y *= 0x1p-64, f.w *= 0x1p-64, f.h *= 0x1p-64;
     }
     const double k = 1200.0 / std::max(full_w, full_h);
-    if (!std::isfinite(k)) return err("No faces to render");
+    if (!std::isfinite(k)) return model::err("No faces to render");
     image::RgbImage out(at_least_1(full_w * k), at_least_1(full_h * k), 230);
 
     // Each face cut from the working image, scaled into place, with a thin outline.
     for (const auto& f : faces) {
         const auto& p = a.multi_panel_config.panels[f.position];
         const auto* r = rect_for(a.panel_rects, p.index);
-        uint32_t cx = std::min(round_u32(r->x * sx), work.width - 1);
-        uint32_t cy = std::min(round_u32(r->y * sy), work.height - 1);
-        uint32_t cw = std::clamp<uint32_t>(round_u32(r->width * sx), 1, work.width - cx);
-        uint32_t ch = std::clamp<uint32_t>(round_u32(r->height * sy), 1, work.height - cy);
+        uint32_t cx = std::min(model::round_u32(r->x * sx), work.width - 1);
+        uint32_t cy = std::min(model::round_u32(r->y * sy), work.height - 1);
+        uint32_t cw = std::clamp<uint32_t>(model::round_u32(r->width * sx), 1, work.width - cx);
+        uint32_t ch = std::clamp<uint32_t>(model::round_u32(r->height * sy), 1, work.height - cy);
         if (image_wrap && d > 0) {
-            const uint32_t ox = round_u32(cw * d / (p.width_mm + 2 * d));
-            const uint32_t oy = round_u32(ch * d / (p.height_mm + 2 * d));
-            const uint32_t iw = round_u32(cw * p.width_mm / (p.width_mm + 2 * d));
-            const uint32_t ih = round_u32(ch * p.height_mm / (p.height_mm + 2 * d));
+            const uint32_t ox = model::round_u32(cw * d / (p.width_mm + 2 * d));
+            const uint32_t oy = model::round_u32(ch * d / (p.height_mm + 2 * d));
+            const uint32_t iw = model::round_u32(cw * p.width_mm / (p.width_mm + 2 * d));
+            const uint32_t ih = model::round_u32(ch * p.height_mm / (p.height_mm + 2 * d));
             cx = std::min(cx + std::min(ox, cw - 1), work.width - 1);
             cy = std::min(cy + std::min(oy, ch - 1), work.height - 1);
             cw = std::clamp<uint32_t>(iw, 1, work.width - cx);
@@ -426,7 +426,7 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
 
     // JPEG data URL.
     auto jpeg = image::encode_jpeg(out, 85);
-    if (!jpeg) return err(fmt::format("JPEG encode failed: {}", jpeg.error()));
+    if (!jpeg) return model::err(fmt::format("JPEG encode failed: {}", jpeg.error()));
     AssemblyView v;
     v.preview_data_url = "data:image/jpeg;base64," + image::base64_encode(*jpeg);
     v.width_px = out.width;
@@ -435,16 +435,16 @@ Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& a) {
 }
 
 std::string assembly_view_json(const AssemblyView& v) {
-    json::Value o = json::Value::object();
+    model::JsonValue o = model::JsonValue::object();
     o.set("previewDataUrl", v.preview_data_url);
     o.set("widthPx", v.width_px);
     o.set("heightPx", v.height_px);
-    return json::to_compact(o);
+    return model::to_compact_json(o);
 }
 
-Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config, uint32_t image_width,
-                                                            uint32_t image_height, double frame_depth_mm,
-                                                            bool is_image_wrap) {
+model::Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config,
+                                                                   uint32_t image_width, uint32_t image_height,
+                                                                   double frame_depth_mm, bool is_image_wrap) {
     model::PanelArrangement arrangement =
         processing::compute_panel_arrangement(config, image_width, image_height, frame_depth_mm, is_image_wrap);
     if (auto status = processing::validate_panel_rects(arrangement.rects, image_width, image_height); !status) {

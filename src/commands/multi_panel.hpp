@@ -88,13 +88,13 @@ struct AssemblyView {
     uint32_t width_px = 0;
     uint32_t height_px = 0;
 };
-Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& args);
+model::Result<AssemblyView> prepare_assembly_view_impl(const AssemblyViewArgs& args);
 std::string assembly_view_json(const AssemblyView& v);
 
 // The arrangement of the set on the source image, or the text of the first rectangle that
 // does not fit it. calculate_panel_arrangement runs at once on the caller's task.
-Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config, uint32_t image_width,
-                                                            uint32_t image_height, double frame_depth_mm,
-                                                            bool is_image_wrap);
+model::Result<model::PanelArrangement> calculate_panel_arrangement(const model::MultiPanelConfig& config,
+                                                                   uint32_t image_width, uint32_t image_height,
+                                                                   double frame_depth_mm, bool is_image_wrap);
 
 }  // namespace vrl::commands

@@ -40,14 +40,14 @@ QualityReport check_quality(uint32_t image_width, uint32_t image_height, double 
 
     QualityReport r;
     r.effective_dpi = nan_min(w / w_in, h / h_in);
-    uint32_t dpi = std::min(sat_u32(r.effective_dpi), output_dpi);
+    uint32_t dpi = std::min(model::sat_u32(r.effective_dpi), output_dpi);
     r.actual_export_dpi = dpi <= 72 ? 72 : dpi;
-    r.target_width_px = round_u32(w_in * r.actual_export_dpi);
-    r.target_height_px = round_u32(h_in * r.actual_export_dpi);
+    r.target_width_px = model::round_u32(w_in * r.actual_export_dpi);
+    r.target_height_px = model::round_u32(h_in * r.actual_export_dpi);
     r.scale_factor = nan_max(static_cast<double>(r.target_width_px) / w, static_cast<double>(r.target_height_px) / h);
 
     if (r.scale_factor > 1.0) {
-        double pct = round_half_away((r.scale_factor - 1.0) * 100.0);
+        double pct = model::round_half_away((r.scale_factor - 1.0) * 100.0);
         std::string pct_text = std::isfinite(pct) ? fmt::format("{:.0f}", pct) : "∞";
         r.warnings.push_back(fmt::format("Bild wird um {}% vergrößert. Qualitätsverlust möglich.", pct_text));
     }
@@ -67,7 +67,7 @@ QualityReport check_quality(uint32_t image_width, uint32_t image_height, double 
 namespace vrl::commands {
 
 std::string quality_report_json(const QualityReport& r) {
-    json::Value v = json::Value::object();
+    model::JsonValue v = model::JsonValue::object();
     v.set("effectiveDpi", r.effective_dpi);
     v.set("actualExportDpi", r.actual_export_dpi);
     v.set("rating", r.rating);
@@ -77,7 +77,7 @@ std::string quality_report_json(const QualityReport& r) {
     v.set("maxWidthAt150dpiMm", r.max_width_at_150dpi_mm);
     v.set("maxHeightAt150dpiMm", r.max_height_at_150dpi_mm);
     model::set_warnings(v, r.warnings);
-    return json::to_compact(v);
+    return model::to_compact_json(v);
 }
 
 }  // namespace vrl::commands

@@ -19,7 +19,7 @@ VersionTriple parse_version(std::string_view text) {
     while (true) {
         const size_t dot = text.find('.', start);
         const std::string_view piece = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-        if (auto n = parse_u32_decimal(piece)) nums.push_back(*n);
+        if (auto n = model::parse_u32_decimal(piece)) nums.push_back(*n);
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -37,50 +37,50 @@ bool update_available(std::string_view feed_version, uint32_t feed_build, std::s
 
 namespace {
 
-using json::Value;
+using model::JsonValue;
 
-std::string type_name(const Value& v) {
+std::string type_name(const JsonValue& v) {
     switch (v.type()) {
-        case json::Type::Null: return "null";
-        case json::Type::Bool: return fmt::format("boolean `{}`", v.as_bool());
-        case json::Type::Int: return fmt::format("integer `{}`", v.as_int());
-        case json::Type::UInt: return fmt::format("integer `{}`", v.as_uint());
-        case json::Type::Float: return fmt::format("floating point `{}`", json::format_f64(v.as_double()));
-        case json::Type::String: return fmt::format("string {}", json::quote(v.as_string()));
-        case json::Type::Array: return "sequence";
-        case json::Type::Object: return "map";
+        case model::JsonType::Null: return "null";
+        case model::JsonType::Bool: return fmt::format("boolean `{}`", v.as_bool());
+        case model::JsonType::Int: return fmt::format("integer `{}`", v.as_int());
+        case model::JsonType::UInt: return fmt::format("integer `{}`", v.as_uint());
+        case model::JsonType::Float: return fmt::format("floating point `{}`", model::format_json_f64(v.as_double()));
+        case model::JsonType::String: return fmt::format("string {}", model::quote_json(v.as_string()));
+        case model::JsonType::Array: return "sequence";
+        case model::JsonType::Object: return "map";
     }
     return "value";
 }
 
-Error mismatch(const Value& v, std::string_view expected) {
-    return err(fmt::format("invalid type: {}, expected {}", type_name(v), expected));
+model::Error mismatch(const JsonValue& v, std::string_view expected) {
+    return model::err(fmt::format("invalid type: {}, expected {}", type_name(v), expected));
 }
 
-Result<std::string> read_string(const Value& v) {
+model::Result<std::string> read_string(const JsonValue& v) {
     if (!v.is_string()) return mismatch(v, "a string");
     return v.as_string();
 }
 
-Result<std::optional<std::string>> read_opt_string(const Value& v) {
+model::Result<std::optional<std::string>> read_opt_string(const JsonValue& v) {
     if (v.is_null()) return std::optional<std::string>{};
     auto s = read_string(v);
     if (!s) return std::move(s).take_error();
     return std::optional<std::string>(std::move(*s));
 }
 
-Result<uint64_t> read_uint(const Value& v, uint64_t max, std::string_view expected) {
-    if (v.type() == json::Type::UInt && v.as_uint() <= max) return v.as_uint();
-    if (v.type() == json::Type::UInt || v.type() == json::Type::Int)
-        return err(fmt::format("invalid value: {}, expected {}", type_name(v), expected));
+model::Result<uint64_t> read_uint(const JsonValue& v, uint64_t max, std::string_view expected) {
+    if (v.type() == model::JsonType::UInt && v.as_uint() <= max) return v.as_uint();
+    if (v.type() == model::JsonType::UInt || v.type() == model::JsonType::Int)
+        return model::err(fmt::format("invalid value: {}, expected {}", type_name(v), expected));
     return mismatch(v, expected);
 }
 
 // The known keys of one object, each at most once; others are ignored.
 class Fields {
 public:
-    Fields(const Value& obj, std::vector<std::string_view> known) : known_(std::move(known)), seen_(known_.size()) {
-        for (const json::Member& m : obj.as_object()) {
+    Fields(const JsonValue& obj, std::vector<std::string_view> known) : known_(std::move(known)), seen_(known_.size()) {
+        for (const model::JsonMember& m : obj.as_object()) {
             for (size_t i = 0; i < known_.size(); ++i) {
                 if (m.key != known_[i]) continue;
                 if (seen_[i]) {
@@ -91,11 +91,11 @@ public:
             }
         }
     }
-    Status check() const {
-        if (!duplicate_.empty()) return err(fmt::format("duplicate field `{}`", duplicate_));
-        return ok_status();
+    model::Status check() const {
+        if (!duplicate_.empty()) return model::err(fmt::format("duplicate field `{}`", duplicate_));
+        return model::ok_status();
     }
-    const Value* get(std::string_view key) const {
+    const JsonValue* get(std::string_view key) const {
         for (size_t i = 0; i < known_.size(); ++i)
             if (known_[i] == key) return seen_[i];
         return nullptr;
@@ -103,28 +103,28 @@ public:
 
 private:
     std::vector<std::string_view> known_;
-    std::vector<const Value*> seen_;
+    std::vector<const JsonValue*> seen_;
     std::string duplicate_;
 };
 
-Error missing(std::string_view key) { return err(fmt::format("missing field `{}`", key)); }
+model::Error missing(std::string_view key) { return model::err(fmt::format("missing field `{}`", key)); }
 
-Result<PlatformInfo> read_platform(const Value& v) {
+model::Result<PlatformInfo> read_platform(const JsonValue& v) {
     if (!v.is_object()) return mismatch(v, "struct PlatformInfo");
     Fields f(v, {"url", "size", "beta"});
     if (auto st = f.check(); !st) return std::move(st).take_error();
     PlatformInfo p;
-    const Value* url = f.get("url");
+    const JsonValue* url = f.get("url");
     if (!url) return missing("url");
     auto u = read_string(*url);
     if (!u) return std::move(u).take_error();
     p.url = std::move(*u);
-    const Value* size = f.get("size");
+    const JsonValue* size = f.get("size");
     if (!size) return missing("size");
     auto sz = read_uint(*size, UINT64_MAX, "u64");
     if (!sz) return std::move(sz).take_error();
     p.size = *sz;
-    if (const Value* beta = f.get("beta")) {
+    if (const JsonValue* beta = f.get("beta")) {
         if (!beta->is_bool()) return mismatch(*beta, "a boolean");
         p.beta = beta->as_bool();
     }
@@ -133,47 +133,47 @@ Result<PlatformInfo> read_platform(const Value& v) {
 
 }  // namespace
 
-Result<VersionManifest> parse_manifest(std::string_view body) {
-    auto doc = json::parse(body);
+model::Result<VersionManifest> parse_manifest(std::string_view body) {
+    auto doc = model::parse_json(body);
     if (!doc) return std::move(doc).take_error();
-    const Value& root = *doc;
+    const JsonValue& root = *doc;
     if (!root.is_object()) return mismatch(root, "struct VersionManifest");
     Fields f(root, {"version", "build", "date", "notes", "notes_de", "platforms"});
     if (auto st = f.check(); !st) return std::move(st).take_error();
     VersionManifest m;
 
-    const Value* version = f.get("version");
+    const JsonValue* version = f.get("version");
     if (!version) return missing("version");
     auto ver = read_string(*version);
     if (!ver) return std::move(ver).take_error();
     m.version = std::move(*ver);
 
-    const Value* build = f.get("build");
+    const JsonValue* build = f.get("build");
     if (!build) return missing("build");
     auto b = read_uint(*build, 0xFFFFFFFFull, "u32");
     if (!b) return std::move(b).take_error();
     m.build = static_cast<uint32_t>(*b);
 
-    if (const Value* date = f.get("date")) {
+    if (const JsonValue* date = f.get("date")) {
         auto d = read_string(*date);  // text, never null
         if (!d) return std::move(d).take_error();
         m.date = std::move(*d);
     }
-    if (const Value* notes = f.get("notes")) {
+    if (const JsonValue* notes = f.get("notes")) {
         auto n = read_opt_string(*notes);
         if (!n) return std::move(n).take_error();
         m.notes = std::move(*n);
     }
-    if (const Value* notes_de = f.get("notes_de")) {
+    if (const JsonValue* notes_de = f.get("notes_de")) {
         auto n = read_opt_string(*notes_de);
         if (!n) return std::move(n).take_error();
         m.notes_de = std::move(*n);
     }
 
-    const Value* platforms = f.get("platforms");
+    const JsonValue* platforms = f.get("platforms");
     if (!platforms) return missing("platforms");
     if (!platforms->is_object()) return mismatch(*platforms, "a map");
-    for (const json::Member& member : platforms->as_object()) {
+    for (const model::JsonMember& member : platforms->as_object()) {
         auto p = read_platform(member.value);
         if (!p) return std::move(p).take_error();
         bool replaced = false;
@@ -198,9 +198,10 @@ std::string update_result_json(const VersionManifest& m, std::string_view platfo
     return fmt::format(
         "{{\"updateAvailable\":{},\"latestVersion\":{},\"latestBuild\":{},\"currentVersion\":{},\"currentBuild\":{},"
         "\"downloadUrl\":{},\"releaseNotes\":{},\"releaseDate\":{},\"fileSize\":{}}}",
-        available ? "true" : "false", json::quote(m.version), m.build, json::quote(model::kAppVersion),
-        model::kBuildNumber, entry ? json::quote(entry->url) : "null", m.notes ? json::quote(*m.notes) : "null",
-        json::quote(m.date), entry ? fmt::format("{}", entry->size) : "null");
+        available ? "true" : "false", model::quote_json(m.version), m.build, model::quote_json(model::kAppVersion),
+        model::kBuildNumber, entry ? model::quote_json(entry->url) : "null",
+        m.notes ? model::quote_json(*m.notes) : "null", model::quote_json(m.date),
+        entry ? fmt::format("{}", entry->size) : "null");
 }
 
 std::string update_feed_url() {
@@ -281,11 +282,12 @@ struct CurlGlobal {
 
 }  // namespace
 
-Result<std::string> check_for_updates(const FetchOptions& options) {
+model::Result<std::string> check_for_updates(const FetchOptions& options) {
     static CurlGlobal global;  // once per process, before any thread uses curl
-    if (global.code != CURLE_OK) return err(fmt::format("HTTP client error: {}", curl_easy_strerror(global.code)));
+    if (global.code != CURLE_OK)
+        return model::err(fmt::format("HTTP client error: {}", curl_easy_strerror(global.code)));
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return err("HTTP client error: the client could not be created");
+    if (!curl) return model::err("HTTP client error: the client could not be created");
 
     Transfer t;
     t.limit = options.max_body_bytes;
@@ -313,18 +315,19 @@ Result<std::string> check_for_updates(const FetchOptions& options) {
     set(curl_easy_setopt(h, CURLOPT_HEADERDATA, &t));
     set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body));
     set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &t));
-    if (setup != CURLE_OK) return err(fmt::format("HTTP client error: {}", curl_easy_strerror(setup)));
+    if (setup != CURLE_OK) return model::err(fmt::format("HTTP client error: {}", curl_easy_strerror(setup)));
 
     const CURLcode rc = curl_easy_perform(h);
-    if (t.too_large) return err(fmt::format("Parse error: the response is larger than {} bytes", t.limit));
+    if (t.too_large) return model::err(fmt::format("Parse error: the response is larger than {} bytes", t.limit));
     if (rc != CURLE_OK) {
         const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-        if (rc == CURLE_UNSUPPORTED_PROTOCOL) return err(fmt::format("Network error: only https is used ({})", why));
-        if (t.response_started) return err(fmt::format("Parse error: {}", why));
-        return err(fmt::format("Network error: {}", why));
+        if (rc == CURLE_UNSUPPORTED_PROTOCOL)
+            return model::err(fmt::format("Network error: only https is used ({})", why));
+        if (t.response_started) return model::err(fmt::format("Parse error: {}", why));
+        return model::err(fmt::format("Network error: {}", why));
     }
     auto manifest = parse_manifest(t.body);
-    if (!manifest) return err(fmt::format("Parse error: {}", manifest.error()));
+    if (!manifest) return model::err(fmt::format("Parse error: {}", manifest.error()));
     return update_result_json(*manifest);
 }
 

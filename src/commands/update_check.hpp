@@ -43,7 +43,7 @@ struct VersionManifest {
 };
 
 // The feed's "version.json"; the error is the reason without the "Parse error: " beginning.
-Result<VersionManifest> parse_manifest(std::string_view body);
+model::Result<VersionManifest> parse_manifest(std::string_view body);
 
 // The reply object for this platform; a download that is not https is not offered.
 std::string update_result_json(const VersionManifest& m, std::string_view platform_key = kPlatformKey);
@@ -60,6 +60,6 @@ struct FetchOptions {
 std::string update_feed_url();
 
 // One GET over https; the reply JSON, or "HTTP client error: ", "Network error: " or "Parse error: ".
-Result<std::string> check_for_updates(const FetchOptions& options);
+model::Result<std::string> check_for_updates(const FetchOptions& options);
 
 }  // namespace vrl::commands

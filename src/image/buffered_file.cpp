@@ -14,7 +14,7 @@ namespace vrl::image {
 bool BufferedFile::open(const std::string& path) {
     close();
     uint64_t size = 0;
-    auto opened = open_regular_file(path, &size);
+    auto opened = model::open_regular_file(path, &size);
     if (!opened) {
         error_ = opened.error();
         return false;

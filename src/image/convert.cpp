@@ -53,8 +53,8 @@ void convert_row(PixelLayout layout, const uint8_t* src, uint8_t* dst, uint32_t 
     }
 }
 
-Result<DecodedImage> crop_decoded(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-    if (!inside(img, x, y, w, h)) return err("Crop area is outside the image");
+model::Result<DecodedImage> crop_decoded(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    if (!inside(img, x, y, w, h)) return model::err("Crop area is outside the image");
     DecodedImage out;
     out.width = w;
     out.height = h;
@@ -67,8 +67,8 @@ Result<DecodedImage> crop_decoded(const DecodedImage& img, uint32_t x, uint32_t 
     return out;
 }
 
-Result<RgbImage> crop_to_rgb(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-    if (!inside(img, x, y, w, h)) return err("Crop area is outside the image");
+model::Result<RgbImage> crop_to_rgb(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    if (!inside(img, x, y, w, h)) return model::err("Crop area is outside the image");
     RgbImage out(w, h);
     const size_t px = img.pixel_bytes();
     tbb::parallel_for(tbb::blocked_range<uint32_t>(0, h, 64), [&](const tbb::blocked_range<uint32_t>& r) {

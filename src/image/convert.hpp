@@ -9,7 +9,7 @@ namespace vrl::image {
 
 // The rectangle (x, y, w, h) of the image in its own layout. Fails when the rectangle is empty
 // or not inside the image.
-Result<DecodedImage> crop_decoded(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+model::Result<DecodedImage> crop_decoded(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
 // Alpha dropped (not blended), grey copied to all three channels, wider samples scaled to 8 bits
 // with rounding, floats clamped to 0..1.
@@ -18,7 +18,7 @@ RgbImage to_rgb(const DecodedImage& img);
 RgbImage to_rgb(DecodedImage&& img);
 
 // Crop and conversion in one pass: only the rectangle is converted. Fails as crop_decoded.
-Result<RgbImage> crop_to_rgb(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+model::Result<RgbImage> crop_to_rgb(const DecodedImage& img, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
 // n pixels of one row in `layout` (src at the first of them) as RGB8, converted as to_rgb does.
 void convert_row(PixelLayout layout, const uint8_t* src, uint8_t* dst, uint32_t n);

@@ -20,19 +20,19 @@ namespace vrl::image {
 
 namespace {
 
-Result<DecodedImage> decode_by_extension(const std::string& path, const std::string& ext,
-                                         const std::vector<uint8_t>* bytes) {
+model::Result<DecodedImage> decode_by_extension(const std::string& path, const std::string& ext,
+                                                const std::vector<uint8_t>* bytes) {
     const std::optional<ImageFormat> kind = format_of_extension(ext);
     if (!kind) {
-        if (ext.empty()) return err("The image format could not be determined");
-        return err(fmt::format("The image format could not be determined from the extension \".{}\"", ext));
+        if (ext.empty()) return model::err("The image format could not be determined");
+        return model::err(fmt::format("The image format could not be determined from the extension \".{}\"", ext));
     }
     if (*kind == ImageFormat::Heic) return decode_heif_primary(path);
 
     std::vector<uint8_t> own;
     if (!bytes) {
         auto r = read_file_bytes(path);
-        if (!r) return err(r.error());
+        if (!r) return model::err(r.error());
         own = std::move(r).value();
         bytes = &own;
     }
@@ -45,7 +45,7 @@ Result<DecodedImage> decode_by_extension(const std::string& path, const std::str
         case ImageFormat::WebP: return detail::decode_webp(d, n);
         case ImageFormat::Heic: break;
     }
-    return err("The image format could not be determined");
+    return model::err("The image format could not be determined");
 }
 
 // JPEG rows straight from libjpeg, two buffers of rows taking turns.
@@ -61,7 +61,7 @@ public:
     }
     const std::string& failure() const { return jpeg_.failure(); }
 
-    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+    model::Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
         try {
             // Decompression starts with the first rows asked for, after the caller has made its
             // buffers: a progressive file's coefficients then come on top of memory already counted.
@@ -89,12 +89,12 @@ public:
             }
             return out;
         } catch (const std::bad_alloc&) {
-            return err("Not enough memory to decode the image");
+            return model::err("Not enough memory to decode the image");
         }
     }
 
 private:
-    Error failed() const { return err(fmt::format("JPEG decoding failed: {}", jpeg_.failure())); }
+    model::Error failed() const { return model::err(fmt::format("JPEG decoding failed: {}", jpeg_.failure())); }
     bool read(uint32_t rows, uint32_t x, uint32_t w, size_t& stride) { return read_into(slot_[turn_], rows, x, w, stride); }
     bool read_into(std::vector<uint8_t>& buf, uint32_t rows, uint32_t x, uint32_t w, size_t& stride) {
         // Plain RGB rows are kept whole (no copy); the rectangle starts x pixels in.
@@ -128,7 +128,7 @@ public:
         height_ = h_ = layout_.height;
     }
 
-    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+    model::Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
         try {
             const size_t native = layout_.stride();
             std::vector<uint8_t>& raw = raw_[turn_];
@@ -163,12 +163,12 @@ public:
             }
             return out;
         } catch (const std::bad_alloc&) {
-            return err("Not enough memory to decode the image");
+            return model::err("Not enough memory to decode the image");
         }
     }
 
 private:
-    Error failed() const { return err(failure_text(*png_)); }
+    model::Error failed() const { return model::err(failure_text(*png_)); }
 
     std::vector<uint8_t> bytes_;
     DecodedImage layout_;  // size and layout only
@@ -185,7 +185,7 @@ public:
         width_ = w_ = img_.width;
         height_ = h_ = img_.height;
     }
-    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+    model::Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
         const size_t px = img_.pixel_bytes();
         const uint8_t* first = img_.data.data() + (uint64_t{y_} + done_) * img_.stride() + static_cast<size_t>(x_) * px;
         done_ += rows;
@@ -199,7 +199,7 @@ public:
         try {
             if (out.size() < stride * rows) out.resize(stride * rows);
         } catch (const std::bad_alloc&) {
-            return err("Not enough memory to decode the image");
+            return model::err("Not enough memory to decode the image");
         }
         tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, 16), [&](const tbb::blocked_range<uint32_t>& r) {
             for (uint32_t i = r.begin(); i != r.end(); ++i)
@@ -219,13 +219,13 @@ private:
 
 std::string file_extension(std::string_view path) {
     std::optional<std::string> ext = model::path_extension(path);
-    if (!ext || !utf8::is_valid(*ext)) return {};
+    if (!ext || !model::is_valid_utf8(*ext)) return {};
     for (char& c : *ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return *ext;
 }
 
-Result<DecodedImage> decode_bytes(const uint8_t* data, size_t size) {
+model::Result<DecodedImage> decode_bytes(const uint8_t* data, size_t size) {
     const std::optional<ImageFormat> f = format_of_content(data, std::min<size_t>(size, 12));
     if (f == ImageFormat::Jpeg) {
         auto turbo = detail::decode_jpeg_turbo(data, size);
@@ -235,10 +235,10 @@ Result<DecodedImage> decode_bytes(const uint8_t* data, size_t size) {
     if (f == ImageFormat::Png) return detail::decode_png(data, size);
     if (f == ImageFormat::Tiff) return detail::decode_tiff(data, size);
     if (f == ImageFormat::WebP) return detail::decode_webp(data, size);
-    return err("The image format could not be determined");
+    return model::err("The image format could not be determined");
 }
 
-Result<DecodedImage> load_rgb_image(const std::string& path) {
+model::Result<DecodedImage> load_rgb_image(const std::string& path) {
     try {
         const std::string ext = file_extension(path);
         if (ext == "jpg" || ext == "jpeg") {
@@ -252,18 +252,18 @@ Result<DecodedImage> load_rgb_image(const std::string& path) {
         }
         return decode_by_extension(path, ext, nullptr);
     } catch (const std::bad_alloc&) {
-        return err("Not enough memory to decode the image");
+        return model::err("Not enough memory to decode the image");
     }
 }
 
-Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
+model::Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
     try {
         const std::string ext = file_extension(path);
         if (format_of_extension(ext) == ImageFormat::Jpeg) {
             auto bytes = read_file_bytes(path);
             if (!bytes) return std::move(bytes).take_error();
             auto rows = std::make_unique<JpegRgbRows>(std::move(bytes).value());
-            if (!rows->start()) return err(fmt::format("JPEG decoding failed: {}", rows->failure()));
+            if (!rows->start()) return model::err(fmt::format("JPEG decoding failed: {}", rows->failure()));
             return std::unique_ptr<RgbRows>(std::move(rows));
         }
         if (format_of_extension(ext) == ImageFormat::Png) {
@@ -271,7 +271,7 @@ Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
             if (!bytes) return std::move(bytes).take_error();
             auto png = std::make_unique<detail::PngRows>(bytes->data(), bytes->size());
             DecodedImage header;
-            if (!png->read_header(header)) return err(fmt::format("PNG decoding failed: {}", png->failure()));
+            if (!png->read_header(header)) return model::err(fmt::format("PNG decoding failed: {}", png->failure()));
             if (!png->interlaced())
                 return std::unique_ptr<RgbRows>(
                     std::make_unique<NativeRgbRows<detail::PngRows>>(std::move(bytes).value(), std::move(header),
@@ -290,7 +290,7 @@ Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
             if (tiff->open(header))
                 return std::unique_ptr<RgbRows>(std::make_unique<NativeRgbRows<detail::TiffRows>>(
                     std::move(bytes).value(), std::move(header), std::move(tiff)));
-            if (!tiff->failure().empty()) return err(tiff->failure());
+            if (!tiff->failure().empty()) return model::err(tiff->failure());
             // Tiled, palette, CMYK and the like: decoded whole, as decode_tiff does.
             tiff.reset();
             auto img = detail::decode_tiff(bytes->data(), bytes->size());
@@ -301,7 +301,7 @@ Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
         if (!img) return std::move(img).take_error();
         return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
     } catch (const std::bad_alloc&) {
-        return err("Not enough memory to decode the image");
+        return model::err("Not enough memory to decode the image");
     }
 }
 

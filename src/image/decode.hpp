@@ -19,7 +19,7 @@ std::string file_extension(std::string_view path);
 // JPEG through TurboJPEG first; otherwise, and when that fails, the decoder chosen by the
 // extension (JPEG via libjpeg incl. CMYK/YCCK, PNG, TIFF, WebP, HEIC/HEIF). The error is the
 // decoder's message. No orientation, colour conversion or profile handling is done here.
-Result<DecodedImage> load_rgb_image(const std::string& path);
+model::Result<DecodedImage> load_rgb_image(const std::string& path);
 
 // An opened source whose rows are handed over as RGB8 (converted as to_rgb converts), only the
 // rectangle set by crop() (the whole image until then), top to bottom.
@@ -41,10 +41,10 @@ protected:
 // asked for also read the rest of the file, so a file that ends early fails even below the
 // rectangle. Other files (interlaced PNG, tiled or palette TIFF, WebP, HEIC) are decoded whole and
 // handed over row by row.
-Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path);
+model::Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path);
 
 // Bytes in memory, the decoder chosen by their first bytes (JPEG through TurboJPEG first, as
 // above; HEIC is not read from memory). Unrecognised: "The image format could not be determined".
-Result<DecodedImage> decode_bytes(const uint8_t* data, size_t size);
+model::Result<DecodedImage> decode_bytes(const uint8_t* data, size_t size);
 
 }  // namespace vrl::image

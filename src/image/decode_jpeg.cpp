@@ -120,20 +120,22 @@ void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, size_t pixels, bool inverted
     }
 }
 
-Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size) {
+model::Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size) {
     TjHandle tj;
     tj.h = tjInitDecompress();
-    if (!tj.h) return err(tjGetErrorStr2(nullptr));
+    if (!tj.h) return model::err(tjGetErrorStr2(nullptr));
     int w = 0, h = 0, subsamp = 0, cs = 0;
     if (tjDecompressHeader3(tj.h, data, static_cast<unsigned long>(size), &w, &h, &subsamp, &cs) != 0)
-        return err(tjGetErrorStr2(tj.h));
-    if (Status st = check_image_size(static_cast<uint64_t>(w), static_cast<uint64_t>(h), 3); !st)
+        return model::err(tjGetErrorStr2(tj.h));
+    if (model::Status st = check_image_size(static_cast<uint64_t>(w), static_cast<uint64_t>(h), 3); !st)
         return std::move(st).take_error();
     const uint64_t bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3;
-    if (bytes > kTurboMaxBytes || bytes / kTurboMaxRatio > size) return err("too large for one pass");
+    if (bytes > kTurboMaxBytes || bytes / kTurboMaxRatio > size) return model::err("too large for one pass");
     // TurboJPEG's pools cannot be limited: a progressive file's coefficients must fit beside.
     const std::optional<JpegFrame> frame = jpeg_frame(data, size);
-    if (Status st = check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h), bytes + (frame ? frame->coefficient_bytes : 0)); !st)
+    if (model::Status st = check_image_bytes(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
+                                             bytes + (frame ? frame->coefficient_bytes : 0));
+        !st)
         return std::move(st).take_error();
     DecodedImage img;
     img.width = static_cast<uint32_t>(w);
@@ -144,7 +146,7 @@ Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size) {
     // in decoding the rest.
     if (tjDecompress2(tj.h, data, static_cast<unsigned long>(size), img.data.data(), w, w * 3, h, TJPF_RGB,
                       TJFLAG_STOPONWARNING) != 0)
-        return err(tjGetErrorStr2(tj.h));
+        return model::err(tjGetErrorStr2(tj.h));
     return img;
 }
 
@@ -174,14 +176,16 @@ bool JpegRows::read_header(const uint8_t* data, size_t size) {
     } else {
         cinfo_.out_color_space = JCS_RGB;
     }
-    if (Status st = check_image_size(cinfo_.image_width, cinfo_.image_height, cmyk_ ? 4 : 3); !st) {
+    if (model::Status st = check_image_size(cinfo_.image_width, cinfo_.image_height, cmyk_ ? 4 : 3); !st) {
         fail_ = st.error();
         return false;
     }
     // A progressive file's coefficient buffer comes on top of the pixels; libjpeg's own pools are
     // held to the same limit (beyond it libjpeg fails instead of allocating).
     const uint64_t coefficients = cinfo_.progressive_mode ? progressive_coefficient_bytes(cinfo_) : 0;
-    if (Status st = check_image_bytes(cinfo_.image_width, cinfo_.image_height, uint64_t{cinfo_.image_width} * cinfo_.image_height * 3 + coefficients); !st) {
+    if (model::Status st = check_image_bytes(cinfo_.image_width, cinfo_.image_height,
+                                             uint64_t{cinfo_.image_width} * cinfo_.image_height * 3 + coefficients);
+        !st) {
         fail_ = st.error();
         return false;
     }
@@ -312,10 +316,10 @@ bool JpegRows::read_rgb(uint8_t* dst, size_t stride, uint32_t rows, uint32_t x, 
     return true;
 }
 
-Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size) {
+model::Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size) {
     JpegRows jpeg;
     if (!jpeg.read_header(data, size) || !jpeg.start_rows())
-        return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
+        return model::err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
     DecodedImage out;
     out.width = jpeg.width();
     out.height = jpeg.height();
@@ -325,9 +329,9 @@ Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size) {
     for (uint32_t y = 0; y < out.height; ++y) {
         uint8_t* dst = sink.grow(1);
         const bool ok = jpeg.cmyk() ? jpeg.read_rgb(dst, out.stride(), 1, 0, out.width) : jpeg.read_raw(dst, out.stride(), 1);
-        if (!ok) return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
+        if (!ok) return model::err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
     }
-    if (!jpeg.finish()) return err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
+    if (!jpeg.finish()) return model::err(fmt::format("JPEG decoding failed: {}", jpeg.failure()));
     return out;
 }
 

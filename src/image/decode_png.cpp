@@ -81,7 +81,7 @@ bool PngRows::header_steps(DecodedImage& out) {
     const unsigned out_channels = color == PNG_COLOR_TYPE_PALETTE ? (trns ? 4u : 3u)
                                   : (color & PNG_COLOR_MASK_ALPHA) ? raw_channels
                                                                    : raw_channels + (trns ? 1u : 0u);
-    if (Status st = check_image_size(w, h, out_channels * (depth == 16 ? 2u : 1u)); !st) {
+    if (model::Status st = check_image_size(w, h, out_channels * (depth == 16 ? 2u : 1u)); !st) {
         fail_ = st.error();
         return false;
     }
@@ -153,18 +153,19 @@ namespace {
 
 }  // namespace
 
-Result<DecodedImage> decode_png(const uint8_t* data, size_t size) {
+model::Result<DecodedImage> decode_png(const uint8_t* data, size_t size) {
     PngRows png(data, size);
     DecodedImage out;
-    if (!png.read_header(out)) return err(fmt::format("PNG decoding failed: {}", png.failure()));
+    if (!png.read_header(out)) return model::err(fmt::format("PNG decoding failed: {}", png.failure()));
     if (png.interlaced()) {
         // Interlaced passes revisit every row: the whole image is needed at once.
         out.data.assign(out.stride() * out.height, 0);
-        if (!png.read_image(out)) return err(fmt::format("PNG decoding failed: {}", png.failure()));
+        if (!png.read_image(out)) return model::err(fmt::format("PNG decoding failed: {}", png.failure()));
     } else {
         RowSink sink(out);
         for (uint32_t y = 0; y < out.height; ++y)
-            if (!png.read_rows(sink.grow(1), out.stride(), 1)) return err(fmt::format("PNG decoding failed: {}", png.failure()));
+            if (!png.read_rows(sink.grow(1), out.stride(), 1))
+                return model::err(fmt::format("PNG decoding failed: {}", png.failure()));
     }
     // The trailing chunks are not needed; a file cut after its last row still decodes.
     return out;

@@ -14,8 +14,8 @@ namespace vrl::image::detail {
 
 namespace {
 
-Error tiff_fail(const TiffMemory& t, const char* what) {
-    return err(fmt::format("TIFF decoding failed: {}", t.error().empty() ? what : t.error()));
+model::Error tiff_fail(const TiffMemory& t, const char* what) {
+    return model::err(fmt::format("TIFF decoding failed: {}", t.error().empty() ? what : t.error()));
 }
 
 bool direct_layout(uint16_t photometric, uint16_t spp, uint16_t bps, uint16_t format, PixelLayout& out) {
@@ -51,7 +51,7 @@ uint64_t max_expansion(uint16_t compression) {
 // Before the pixels are allocated: every strip or tile lies inside the file, and, where the
 // codec's expansion is bounded, the stored bytes can become the declared raw bytes. A header that
 // claims a huge image over a few bytes of data is refused here.
-Status check_data_present(const TiffMemory& t, uint32_t height) {
+model::Status check_data_present(const TiffMemory& t, uint32_t height) {
     TIFF* tif = t.tif();
     const uint64_t file_size = t.size_;
     const uint32_t n = TIFFNumberOfStrips(tif);
@@ -61,10 +61,10 @@ Status check_data_present(const TiffMemory& t, uint32_t height) {
         const uint64_t off = TIFFGetStrileOffsetWithErr(tif, i, &err_flag);
         const uint64_t len = TIFFGetStrileByteCountWithErr(tif, i, &err_flag);
         if (err_flag || off > file_size || len > file_size - off)
-            return err("TIFF decoding failed: image data ends before the declared pixels");
+            return model::err("TIFF decoding failed: image data ends before the declared pixels");
         stored += len;
     }
-    if (n == 0) return ok_status();
+    if (n == 0) return model::ok_status();
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const uint64_t ratio = max_expansion(compression);
@@ -73,12 +73,12 @@ Status check_data_present(const TiffMemory& t, uint32_t height) {
         // is no image at all fails before the declared size is allocated.
         const bool tiled = TIFFIsTiled(tif);
         const tmsize_t first = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-        if (first <= 0) return err("TIFF decoding failed: bad strip size");
+        if (first <= 0) return model::err("TIFF decoding failed: bad strip size");
         std::vector<uint8_t> probe(static_cast<size_t>(std::min<tmsize_t>(first, 64 * 1024)));
         const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, 0, probe.data(), static_cast<tmsize_t>(probe.size()))
                                    : TIFFReadEncodedStrip(tif, 0, probe.data(), static_cast<tmsize_t>(probe.size()));
         if (got < 0) return tiff_fail(t, "the first strip does not decode");
-        return ok_status();
+        return model::ok_status();
     }
     uint64_t raw = 0;
     if (TIFFIsTiled(tif)) {
@@ -92,11 +92,11 @@ Status check_data_present(const TiffMemory& t, uint32_t height) {
         raw = planes * ((per_plane - 1) * TIFFVStripSize64(tif, rps) + TIFFVStripSize64(tif, last));
     }
     // `stored` is at most the file's size and `ratio` at most 4096: no overflow.
-    if (raw > stored * ratio) return err("TIFF decoding failed: image data is too short for the declared size");
-    return ok_status();
+    if (raw > stored * ratio) return model::err("TIFF decoding failed: image data is too short for the declared size");
+    return model::ok_status();
 }
 
-Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool invert) {
+model::Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool invert) {
     TIFF* tif = t.tif();
     RowSink sink(img);
     const size_t stride = img.stride();
@@ -108,8 +108,10 @@ Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool invert) {
         const size_t tile_row = static_cast<size_t>(tw) * img.pixel_bytes();
         if (tw == 0 || th == 0 || tile_bytes <= 0 || static_cast<uint64_t>(tile_bytes) < uint64_t{tile_row} * th)
             return tiff_fail(t, "bad tile size");
-        if (Status st = check_image_bytes(img.width, img.height, uint64_t(tile_bytes) + uint64_t{img.height} * stride); !st)
-            return err(fmt::format("TIFF decoding failed: {}", st.error()));
+        if (model::Status st =
+                check_image_bytes(img.width, img.height, uint64_t(tile_bytes) + uint64_t{img.height} * stride);
+            !st)
+            return model::err(fmt::format("TIFF decoding failed: {}", st.error()));
         std::vector<uint8_t> tile(static_cast<size_t>(tile_bytes));
         for (uint32_t ty = 0; ty < img.height; ty += th) {
             const uint32_t rows = std::min(th, img.height - ty);
@@ -175,11 +177,11 @@ bool TiffRows::open(DecodedImage& img) {
         whole_ = true;
         return false;
     }
-    if (Status st = check_image_size(w, h, img.pixel_bytes()); !st) {
+    if (model::Status st = check_image_size(w, h, img.pixel_bytes()); !st) {
         fail_ = fmt::format("TIFF decoding failed: {}", st.error());
         return false;
     }
-    if (Status st = check_data_present(*t_, h); !st) {
+    if (model::Status st = check_data_present(*t_, h); !st) {
         fail_ = st.error();
         return false;
     }
@@ -227,7 +229,7 @@ bool TiffRows::read_rows(uint8_t* dst, size_t stride, uint32_t rows) {
     return true;
 }
 
-Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
+model::Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
     TiffMemory t(data, size);
     TIFF* tif = t.tif();
     if (!tif) return tiff_fail(t, "cannot open");
@@ -246,18 +248,19 @@ Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
     img.width = w;
     img.height = h;
     if (direct_layout(photometric, spp, bps, format, img.layout) && (planar == PLANARCONFIG_CONTIG || spp == 1)) {
-        if (Status st = check_image_size(w, h, img.pixel_bytes()); !st)
-            return err(fmt::format("TIFF decoding failed: {}", st.error()));
-        if (Status st = check_data_present(t, h); !st) return std::move(st).take_error();
+        if (model::Status st = check_image_size(w, h, img.pixel_bytes()); !st)
+            return model::err(fmt::format("TIFF decoding failed: {}", st.error()));
+        if (model::Status st = check_data_present(t, h); !st) return std::move(st).take_error();
         return read_direct(t, std::move(img), photometric == PHOTOMETRIC_MINISWHITE);
     }
 
     // Palette, CMYK, YCbCr, bilevel, separate planes: libtiff's own 8-bit RGBA conversion.
     char emsg[1024] = "";
-    if (!TIFFRGBAImageOK(tif, emsg)) return err(fmt::format("TIFF decoding failed: {}", emsg));
-    if (Status st = check_image_size(w, h, 4); !st) return err(fmt::format("TIFF decoding failed: {}", st.error()));
+    if (!TIFFRGBAImageOK(tif, emsg)) return model::err(fmt::format("TIFF decoding failed: {}", emsg));
+    if (model::Status st = check_image_size(w, h, 4); !st)
+        return model::err(fmt::format("TIFF decoding failed: {}", st.error()));
     // Every strip or tile must lie inside the file before the full raster is allocated.
-    if (Status st = check_data_present(t, h); !st) return std::move(st).take_error();
+    if (model::Status st = check_data_present(t, h); !st) return std::move(st).take_error();
     img.layout = PixelLayout::Rgba8;
     img.data.assign(img.stride() * h, 0);
     if (!TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(img.data.data()), ORIENTATION_TOPLEFT, 1))

@@ -44,31 +44,31 @@ VP8StatusCode probe_first_rows(const uint8_t* data, size_t size, int width, int 
 
 }  // namespace
 
-Result<DecodedImage> decode_webp(const uint8_t* data, size_t size) {
+model::Result<DecodedImage> decode_webp(const uint8_t* data, size_t size) {
     WebPBitstreamFeatures f;
     VP8StatusCode st = WebPGetFeatures(data, size, &f);
-    if (st != VP8_STATUS_OK) return err(fmt::format("WebP decoding failed: {}", webp_status(st)));
-    if (f.has_animation) return err("WebP decoding failed: animated WebP is not supported");
+    if (st != VP8_STATUS_OK) return model::err(fmt::format("WebP decoding failed: {}", webp_status(st)));
+    if (f.has_animation) return model::err("WebP decoding failed: animated WebP is not supported");
     DecodedImage img;
     img.width = static_cast<uint32_t>(f.width);
     img.height = static_cast<uint32_t>(f.height);
     img.layout = f.has_alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8;
-    if (Status s = check_image_size(img.width, img.height, img.pixel_bytes()); !s)
-        return err(fmt::format("WebP decoding failed: {}", s.error()));
+    if (model::Status s = check_image_size(img.width, img.height, img.pixel_bytes()); !s)
+        return model::err(fmt::format("WebP decoding failed: {}", s.error()));
     // libwebp's own planes beside ours: a lossless image is decoded whole as 32-bit pixels, the
     // alpha plane of a lossy one as one byte a pixel.
     const uint64_t pixels = uint64_t{img.width} * img.height;
     const uint64_t own = f.format == 2 ? pixels * 4 : f.has_alpha ? pixels : 0;
-    if (Status s = check_image_bytes(img.width, img.height, img.stride() * img.height + own); !s)
-        return err(fmt::format("WebP decoding failed: {}", s.error()));
+    if (model::Status s = check_image_bytes(img.width, img.height, img.stride() * img.height + own); !s)
+        return model::err(fmt::format("WebP decoding failed: {}", s.error()));
     if (VP8StatusCode p = probe_first_rows(data, size, f.width, f.height); p != VP8_STATUS_OK)
-        return err(fmt::format("WebP decoding failed: {}", webp_status(p)));
+        return model::err(fmt::format("WebP decoding failed: {}", webp_status(p)));
     // WebP sides are at most 16383, so this buffer stays below 1 GiB.
     img.data.assign(img.stride() * img.height, 0);
     const int stride = static_cast<int>(img.stride());
     const uint8_t* ok = f.has_alpha ? WebPDecodeRGBAInto(data, size, img.data.data(), img.data.size(), stride)
                                     : WebPDecodeRGBInto(data, size, img.data.data(), img.data.size(), stride);
-    if (!ok) return err("WebP decoding failed: corrupt or truncated data");
+    if (!ok) return model::err("WebP decoding failed: corrupt or truncated data");
     return img;
 }
 

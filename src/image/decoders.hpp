@@ -23,13 +23,13 @@ struct png_info_def;
 namespace vrl::image::detail {
 
 // TurboJPEG's packed-RGB decode; fails on anything it cannot take as plain RGB (CMYK, warnings).
-Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size);
+model::Result<DecodedImage> decode_jpeg_turbo(const uint8_t* data, size_t size);
 // libjpeg's own API: grey, RGB/YCbCr, CMYK and YCCK. A file that ends early is an error.
-Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size);
+model::Result<DecodedImage> decode_jpeg(const uint8_t* data, size_t size);
 // libpng without gamma handling; 16-bit samples kept (native-endian).
-Result<DecodedImage> decode_png(const uint8_t* data, size_t size);
-Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size);
-Result<DecodedImage> decode_webp(const uint8_t* data, size_t size);
+model::Result<DecodedImage> decode_png(const uint8_t* data, size_t size);
+model::Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size);
+model::Result<DecodedImage> decode_webp(const uint8_t* data, size_t size);
 
 // What a JPEG's frame header (the first SOFn segment) tells about the decoder's own memory: a
 // progressive file is decoded through a coefficient buffer for the whole image, 128 bytes for

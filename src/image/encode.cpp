@@ -19,21 +19,21 @@ namespace vrl::image {
 
 JpegBuffer::~JpegBuffer() { tjFree(data); }
 
-Status compress_jpeg(const RgbImage& img, int quality, JpegBuffer& out) {
+model::Status compress_jpeg(const RgbImage& img, int quality, JpegBuffer& out) {
     tjhandle tj = tjInitCompress();
-    if (!tj) return err(tjGetErrorStr2(nullptr));
+    if (!tj) return model::err(tjGetErrorStr2(nullptr));
     const int rc = tjCompress2(tj, img.pixels.data(), static_cast<int>(img.width), static_cast<int>(img.stride()),
                                static_cast<int>(img.height), TJPF_RGB, &out.data, &out.size, TJSAMP_420, quality, 0);
     std::string why = rc != 0 ? tjGetErrorStr2(tj) : std::string{};
     tjDestroy(tj);
-    if (rc != 0) return err(std::move(why));
-    return ok_status();
+    if (rc != 0) return model::err(std::move(why));
+    return model::ok_status();
 }
 
-Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality) {
+model::Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality) {
     JpegBuffer jpeg;
-    if (Status st = compress_jpeg(img, quality, jpeg); !st)
-        return err(fmt::format("turbojpeg compress failed: {}", st.error()));
+    if (model::Status st = compress_jpeg(img, quality, jpeg); !st)
+        return model::err(fmt::format("turbojpeg compress failed: {}", st.error()));
     return std::vector<uint8_t>(jpeg.data, jpeg.data + jpeg.size);
 }
 
@@ -64,7 +64,7 @@ bool run_encode(jpeg_compress_struct& c, detail::JpegError& e, const RgbImage& i
 
 }  // namespace
 
-Result<std::string> encode_jpeg_data_url(const DecodedImage& src) {
+model::Result<std::string> encode_jpeg_data_url(const DecodedImage& src) {
     const RgbImage img = to_rgb(src);
     if (img.width == 0 || img.height == 0)
         return model::ImageLoadError::thumbnail_failed("image has no pixels").error();

@@ -20,14 +20,14 @@ struct JpegBuffer {
 };
 
 // TurboJPEG at 4:2:0 and the given quality into `out`; the error is TurboJPEG's own text.
-Status compress_jpeg(const RgbImage& img, int quality, JpegBuffer& out);
+model::Status compress_jpeg(const RgbImage& img, int quality, JpegBuffer& out);
 
 // 4:2:0, the given quality passed on unchanged, the library's default JFIF header (density
 // patched later by set_jpeg_dpi). Error: "turbojpeg compress failed: {}".
-Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality);
+model::Result<std::vector<uint8_t>> encode_jpeg(const RgbImage& img, int quality);
 
 // "data:image/jpeg;base64,..." of the image at quality 75, whatever the source format.
 // Error: "Failed to generate thumbnail: {}".
-Result<std::string> encode_jpeg_data_url(const DecodedImage& img);
+model::Result<std::string> encode_jpeg_data_url(const DecodedImage& img);
 
 }  // namespace vrl::image

@@ -100,14 +100,14 @@ class Parser {
 public:
     explicit Parser(ByteSource& src) : src_(src) {}
 
-    Result<ExifData> parse() {
+    model::Result<ExifData> parse() {
         uint8_t h[8];
         if (src_.size() < 8 || !src_.read_at(0, h, 8) || !is_tiff_header(h))
-            return err("invalid TIFF header in EXIF data");
+            return model::err("invalid TIFF header in EXIF data");
         data_.big_endian_ = h[0] == 'M';
         const uint32_t ifd0 = u32(h + 4);
         auto next = read_directory(ifd0, data_.dirs_[0]);
-        if (!data_.dirs_[0].present) return err("EXIF data has no readable primary directory");
+        if (!data_.dirs_[0].present) return model::err("EXIF data has no readable primary directory");
         if (const ExifField* f = data_.field(ExifDirectory::Primary, exif_tag::ExifIfdPointer)) {
             if ((f->type == ExifType::Long || f->type == ExifType::Ifd) && f->count >= 1)
                 read_directory(u32(f->value.data()), data_.dirs_[1]);
@@ -200,7 +200,7 @@ bool starts_with_exif_prefix(ByteSource& src, uint64_t pos, uint64_t len) {
     return len >= 6 && src.read_at(pos, p, 6) && std::memcmp(p, kExifPrefix, 6) == 0;
 }
 
-Result<ExifData> parse_window(ByteSource& src, uint64_t pos, uint64_t len) {
+model::Result<ExifData> parse_window(ByteSource& src, uint64_t pos, uint64_t len) {
     // Some writers put the JPEG-style "Exif\0\0" prefix in front of a PNG or WebP block too.
     if (starts_with_exif_prefix(src, pos, len)) {
         pos += 6;
@@ -210,7 +210,7 @@ Result<ExifData> parse_window(ByteSource& src, uint64_t pos, uint64_t len) {
     return exif_detail::Parser(win).parse();
 }
 
-Result<ExifData> from_jpeg(ByteSource& src) {
+model::Result<ExifData> from_jpeg(ByteSource& src) {
     uint64_t pos = 2;
     while (true) {
         uint8_t m[2];
@@ -234,10 +234,10 @@ Result<ExifData> from_jpeg(ByteSource& src) {
         }
         pos += 2u + len;
     }
-    return err("no EXIF data");
+    return model::err("no EXIF data");
 }
 
-Result<ExifData> from_png(ByteSource& src) {
+model::Result<ExifData> from_png(ByteSource& src) {
     uint64_t pos = 8;
     while (true) {
         uint8_t h[8];
@@ -247,12 +247,12 @@ Result<ExifData> from_png(ByteSource& src) {
         if (std::memcmp(h + 4, "IEND", 4) == 0) break;
         pos += 12u + uint64_t(len);
     }
-    return err("no EXIF data");
+    return model::err("no EXIF data");
 }
 
-Result<ExifData> from_webp(ByteSource& src) {
+model::Result<ExifData> from_webp(ByteSource& src) {
     uint8_t h[4];
-    if (!src.read_at(4, h, 4)) return err("no EXIF data");
+    if (!src.read_at(4, h, 4)) return model::err("no EXIF data");
     const uint64_t end = std::min<uint64_t>(src.size(), 8 + uint64_t(le32(h)));
     uint64_t pos = 12;
     while (pos + 8 <= end) {
@@ -262,35 +262,35 @@ Result<ExifData> from_webp(ByteSource& src) {
         if (std::memcmp(c, "EXIF", 4) == 0) return parse_window(src, pos + 8, std::min<uint64_t>(len, end - pos - 8));
         pos += 8u + uint64_t(len) + (len & 1u);
     }
-    return err("no EXIF data");
+    return model::err("no EXIF data");
 }
 
-Result<ExifData> from_source(ByteSource& src) {
+model::Result<ExifData> from_source(ByteSource& src) {
     uint8_t head[12] = {};
     const size_t n = static_cast<size_t>(std::min<uint64_t>(12, src.size()));
-    if (n < 4 || !src.read_at(0, head, n)) return err("no EXIF data");
+    if (n < 4 || !src.read_at(0, head, n)) return model::err("no EXIF data");
     if (head[0] == 0xFF && head[1] == 0xD8) return from_jpeg(src);
     if (exif_detail::is_tiff_header(head)) return exif_detail::Parser(src).parse();
     if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return from_png(src);
     if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) return from_webp(src);
-    return err("no EXIF data");
+    return model::err("no EXIF data");
 }
 
 }  // namespace
 
-Result<ExifData> read_exif(const std::string& path) {
+model::Result<ExifData> read_exif(const std::string& path) {
     BufferedFile f;
-    if (!f.open(path)) return err(f.error());
+    if (!f.open(path)) return model::err(f.error());
     exif_detail::FileSource src(f);
     return from_source(src);
 }
 
-Result<ExifData> read_exif_bytes(const uint8_t* data, size_t size) {
+model::Result<ExifData> read_exif_bytes(const uint8_t* data, size_t size) {
     exif_detail::MemorySource src(data, size);
     return from_source(src);
 }
 
-Result<ExifData> parse_exif_block(const uint8_t* data, size_t size) {
+model::Result<ExifData> parse_exif_block(const uint8_t* data, size_t size) {
     exif_detail::MemorySource src(data, size);
     return exif_detail::Parser(src).parse();
 }

@@ -82,12 +82,12 @@ private:
 
 // Reads the EXIF block of a file, recognising the container by its first bytes.
 // Fails when the file cannot be opened or holds no readable EXIF block.
-Result<ExifData> read_exif(const std::string& path);
+model::Result<ExifData> read_exif(const std::string& path);
 
 // Parses an EXIF block held in memory, starting at its TIFF header.
-Result<ExifData> parse_exif_block(const uint8_t* data, size_t size);
+model::Result<ExifData> parse_exif_block(const uint8_t* data, size_t size);
 
 // The same as read_exif for a whole file held in memory.
-Result<ExifData> read_exif_bytes(const uint8_t* data, size_t size);
+model::Result<ExifData> read_exif_bytes(const uint8_t* data, size_t size);
 
 }  // namespace vrl::image

@@ -6,14 +6,14 @@
 
 namespace vrl::image {
 
-Result<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
+model::Result<std::vector<uint8_t>> read_file_bytes(const std::string& path) {
     uint64_t size = 0;
-    auto opened = open_regular_file(path, &size);
+    auto opened = model::open_regular_file(path, &size);
     if (!opened) return std::move(opened).take_error();
     const int fd = *opened;
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(size));
-    Status got = read_to_end(fd, out);
+    model::Status got = model::read_to_end(fd, out);
     ::close(fd);
     if (!got) return std::move(got).take_error();
     return out;

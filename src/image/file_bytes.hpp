@@ -9,6 +9,6 @@
 namespace vrl::image {
 
 // Reads the whole file; the error is the system's reason (e.g. "No such file or directory").
-Result<std::vector<uint8_t>> read_file_bytes(const std::string& path);
+model::Result<std::vector<uint8_t>> read_file_bytes(const std::string& path);
 
 }  // namespace vrl::image

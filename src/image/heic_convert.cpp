@@ -39,22 +39,22 @@ std::string dir_failed(const std::string& why) {
 
 // The folder lies in a temporary folder other users can write to: it must be ours, a real
 // directory, and closed to others, or a planted link or folder could redirect our writes.
-Status ensure_conversion_dir(const std::string& dir) {
+model::Status ensure_conversion_dir(const std::string& dir) {
     std::error_code ec;
     const fs::path parent = fs::path(dir).parent_path();
     if (!parent.empty() && !fs::exists(parent, ec)) {
         fs::create_directories(parent, ec);
-        if (ec) return err(dir_failed(ec.message()));
+        if (ec) return model::err(dir_failed(ec.message()));
     }
-    if (::mkdir(dir.c_str(), 0700) == 0) return ok_status();
-    if (errno != EEXIST) return err(dir_failed(std::strerror(errno)));
+    if (::mkdir(dir.c_str(), 0700) == 0) return model::ok_status();
+    if (errno != EEXIST) return model::err(dir_failed(std::strerror(errno)));
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return err(dir_failed(std::strerror(errno)));
-    if (S_ISLNK(st.st_mode)) return err(dir_failed(fmt::format("{} is a symbolic link", dir)));
-    if (!S_ISDIR(st.st_mode)) return err(dir_failed(fmt::format("{} is not a directory", dir)));
-    if (st.st_uid != ::geteuid()) return err(dir_failed(fmt::format("{} belongs to another user", dir)));
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return err(dir_failed(std::strerror(errno)));
-    return ok_status();
+    if (::lstat(dir.c_str(), &st) != 0) return model::err(dir_failed(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode)) return model::err(dir_failed(fmt::format("{} is a symbolic link", dir)));
+    if (!S_ISDIR(st.st_mode)) return model::err(dir_failed(fmt::format("{} is not a directory", dir)));
+    if (st.st_uid != ::geteuid()) return model::err(dir_failed(fmt::format("{} belongs to another user", dir)));
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return model::err(dir_failed(std::strerror(errno)));
+    return model::ok_status();
 }
 
 uint64_t fnv1a64(std::string_view s) {
@@ -69,7 +69,7 @@ uint64_t fnv1a64(std::string_view s) {
 // The stem as it may stand in a file name: valid UTF-8, cut short enough for the name limit.
 std::string usable_stem(const std::string& source) {
     auto stem = model::path_stem(source);
-    if (!stem || stem->empty() || !utf8::is_valid(*stem)) return "heic_converted";
+    if (!stem || stem->empty() || !model::is_valid_utf8(*stem)) return "heic_converted";
     constexpr size_t kMaxStem = 160;
     if (stem->size() > kMaxStem) {
         size_t cut = kMaxStem;
@@ -157,14 +157,14 @@ std::string heic_converted_path(const std::string& source) {
 
 bool is_heic_path(const std::string& path) {
     const auto ext = model::path_extension(path);
-    if (!ext || !utf8::is_valid(*ext)) return false;
+    if (!ext || !model::is_valid_utf8(*ext)) return false;
     const std::string lower = model::unicode_lower(*ext);
     return lower == "heic" || lower == "heif";
 }
 
-Result<std::string> convert_heic_to_jpeg(const std::string& source) {
+model::Result<std::string> convert_heic_to_jpeg(const std::string& source) {
     // Cut at the NUL, the name would find another file's conversion: it names no file at all.
-    if (names_no_file(source)) return err(read_failed(kHeicUnreadableText));
+    if (model::names_no_file(source)) return model::err(read_failed(kHeicUnreadableText));
     const std::string dir = heic_conversion_dir();
     if (auto made = ensure_conversion_dir(dir); !made) return std::move(made).take_error();
     const std::string target = heic_converted_path(source);
@@ -174,20 +174,21 @@ Result<std::string> convert_heic_to_jpeg(const std::string& source) {
     if (is_newer_or_equal(target, source)) return target;
 
     // Decode, convert and encode in a scope of their own, so the pixels are freed before writing.
-    Result<std::vector<uint8_t>> jpeg = [&]() -> Result<std::vector<uint8_t>> {
+    model::Result<std::vector<uint8_t>> jpeg = [&]() -> model::Result<std::vector<uint8_t>> {
         auto decoded = decode_heif_primary(source);
         if (!decoded) return std::move(decoded).take_error();
         return encode_jpeg(to_rgb(std::move(*decoded)), 95);
     }();
-    if (!jpeg) return err(read_failed(kHeicUnreadableText));
+    if (!jpeg) return model::err(read_failed(kHeicUnreadableText));
     std::vector<uint8_t> exif = heif_exif_block(source);
     reset_orientation(exif);
     const std::vector<uint8_t> bytes = with_exif(*jpeg, exif);
-    if (!write_file_atomic(target, std::span<const uint8_t>(bytes))) return err(read_failed(kHeicUnreadableText));
+    if (!model::write_file_atomic(target, std::span<const uint8_t>(bytes)))
+        return model::err(read_failed(kHeicUnreadableText));
     return target;
 }
 
-Result<std::string> resolve_heic_path(const std::string& path) {
+model::Result<std::string> resolve_heic_path(const std::string& path) {
     if (is_heic_path(path)) return convert_heic_to_jpeg(path);
     return path;
 }

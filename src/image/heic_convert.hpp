@@ -19,10 +19,10 @@ std::string heic_converted_path(const std::string& source);
 
 // Converts (or reuses a converted file not older than the source). Errors are the full
 // "Failed to read image: ..." texts.
-Result<std::string> convert_heic_to_jpeg(const std::string& source);
+model::Result<std::string> convert_heic_to_jpeg(const std::string& source);
 
 // The path to read: the converted JPEG for .heic/.heif, otherwise the path itself.
-Result<std::string> resolve_heic_path(const std::string& path);
+model::Result<std::string> resolve_heic_path(const std::string& path);
 
 // True when the extension (lower-cased) is heic or heif.
 bool is_heic_path(const std::string& path);

@@ -39,34 +39,34 @@ std::string heif_message(const heif_error& e) {
 }
 
 // Opens the file and takes its primary image handle.
-Result<HandlePtr> open_primary(const std::string& path, ContextPtr& ctx) {
+model::Result<HandlePtr> open_primary(const std::string& path, ContextPtr& ctx) {
     // libheif opens by name and would wait on a FIFO: look at what the name is first.
-    auto regular = open_regular_file(path);
+    auto regular = model::open_regular_file(path);
     if (!regular) return std::move(regular).take_error();
     ::close(*regular);
     ctx.reset(heif_context_alloc());
-    if (!ctx) return err("libheif could not allocate a context");
+    if (!ctx) return model::err("libheif could not allocate a context");
     heif_error e = heif_context_read_from_file(ctx.get(), path.c_str(), nullptr);
-    if (e.code != heif_error_Ok) return err(heif_message(e));
+    if (e.code != heif_error_Ok) return model::err(heif_message(e));
     heif_image_handle* h = nullptr;
     e = heif_context_get_primary_image_handle(ctx.get(), &h);
-    if (e.code != heif_error_Ok || !h) return err(heif_message(e));
+    if (e.code != heif_error_Ok || !h) return model::err(heif_message(e));
     return HandlePtr(h);
 }
 
 }  // namespace
 
-Result<std::pair<uint32_t, uint32_t>> heif_primary_size(const std::string& path) {
+model::Result<std::pair<uint32_t, uint32_t>> heif_primary_size(const std::string& path) {
     ContextPtr ctx;
     auto handle = open_primary(path, ctx);
     if (!handle) return std::move(handle).take_error();
     const int w = heif_image_handle_get_width(handle->get());
     const int h = heif_image_handle_get_height(handle->get());
-    if (w <= 0 || h <= 0) return err("HEIF image has no image size");
+    if (w <= 0 || h <= 0) return model::err("HEIF image has no image size");
     return std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
 }
 
-Result<DecodedImage> decode_heif_primary(const std::string& path) {
+model::Result<DecodedImage> decode_heif_primary(const std::string& path) {
     ContextPtr ctx;
     auto handle = open_primary(path, ctx);
     if (!handle) return std::move(handle).take_error();
@@ -83,8 +83,8 @@ Result<DecodedImage> decode_heif_primary(const std::string& path) {
     const uint64_t h0 = static_cast<uint64_t>(std::max(heif_image_handle_get_height(handle->get()), 0));
     const uint64_t sample = deep ? 2 : 1;
     const uint64_t pixel = (alpha ? 4 : 3) * sample;
-    if (Status st = check_image_size(w0, h0, pixel); !st) return std::move(st).take_error();
-    if (Status st = check_image_bytes(w0, h0, w0 * h0 * (2 * pixel + (alpha ? 4 : 3) * sample)); !st)
+    if (model::Status st = check_image_size(w0, h0, pixel); !st) return std::move(st).take_error();
+    if (model::Status st = check_image_bytes(w0, h0, w0 * h0 * (2 * pixel + (alpha ? 4 : 3) * sample)); !st)
         return std::move(st).take_error();
 
     std::unique_ptr<heif_decoding_options, OptionsDeleter> opts(heif_decoding_options_alloc());
@@ -92,14 +92,14 @@ Result<DecodedImage> decode_heif_primary(const std::string& path) {
 
     heif_image* raw = nullptr;
     heif_error e = heif_decode_image(handle->get(), &raw, heif_colorspace_RGB, chroma, opts.get());
-    if (e.code != heif_error_Ok || !raw) return err(heif_message(e));
+    if (e.code != heif_error_Ok || !raw) return model::err(heif_message(e));
     ImagePtr img(raw);
 
     const int w = heif_image_get_width(img.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(img.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(img.get(), heif_channel_interleaved, &stride);
-    if (w <= 0 || h <= 0 || !plane) return err("libheif returned no image plane");
+    if (w <= 0 || h <= 0 || !plane) return model::err("libheif returned no image plane");
 
     DecodedImage out;
     out.width = static_cast<uint32_t>(w);
@@ -107,11 +107,11 @@ Result<DecodedImage> decode_heif_primary(const std::string& path) {
     out.layout =
         deep ? (alpha ? PixelLayout::Rgba16 : PixelLayout::Rgb16) : (alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
     const size_t row_bytes = out.stride();
-    if (stride < 0 || static_cast<size_t>(stride) < row_bytes) return err("libheif returned a short image row");
+    if (stride < 0 || static_cast<size_t>(stride) < row_bytes) return model::err("libheif returned a short image row");
     try {
         out.data.resize(row_bytes * out.height);
     } catch (const std::bad_alloc&) {
-        return err(fmt::format("image of {} x {} pixels is too large to allocate", w, h));
+        return model::err(fmt::format("image of {} x {} pixels is too large to allocate", w, h));
     }
 
     if (!deep) {

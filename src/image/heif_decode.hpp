@@ -12,11 +12,11 @@
 namespace vrl::image {
 
 // Decodes the primary image with its transforms (rotation, mirror, clean aperture) applied.
-Result<DecodedImage> decode_heif_primary(const std::string& path);
+model::Result<DecodedImage> decode_heif_primary(const std::string& path);
 
 // The primary image's width and height with its transforms applied (the size the decode gives),
 // from the file's boxes alone: no pixels are decoded.
-Result<std::pair<uint32_t, uint32_t>> heif_primary_size(const std::string& path);
+model::Result<std::pair<uint32_t, uint32_t>> heif_primary_size(const std::string& path);
 
 // The primary image's EXIF block (TIFF header onward), empty when there is none.
 std::vector<uint8_t> heif_exif_block(const std::string& path);

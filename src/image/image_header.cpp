@@ -20,64 +20,65 @@ namespace vrl::image {
 namespace {
 
 // Walks the markers to the first start-of-frame; only segment headers are read.
-Result<ImageSize> jpeg_size(BufferedFile& f) {
+model::Result<ImageSize> jpeg_size(BufferedFile& f) {
     uint8_t b[2];
-    if (!f.read_at(0, b, 2) || b[0] != 0xFF || b[1] != 0xD8) return err("not a JPEG file");
+    if (!f.read_at(0, b, 2) || b[0] != 0xFF || b[1] != 0xD8) return model::err("not a JPEG file");
     while (true) {
-        if (!f.read(b, 1)) return err("JPEG file ends before its frame header");
-        if (b[0] != 0xFF) return err("invalid JPEG marker");
+        if (!f.read(b, 1)) return model::err("JPEG file ends before its frame header");
+        if (b[0] != 0xFF) return model::err("invalid JPEG marker");
         uint8_t m;
         do {
-            if (!f.read(&m, 1)) return err("JPEG file ends before its frame header");
+            if (!f.read(&m, 1)) return model::err("JPEG file ends before its frame header");
         } while (m == 0xFF);
-        if (m == 0xD9 || m == 0xDA) return err("JPEG file has no frame header");
+        if (m == 0xD9 || m == 0xDA) return model::err("JPEG file has no frame header");
         if ((m >= 0xD0 && m <= 0xD7) || m == 0x01) continue;
         uint8_t lb[2];
-        if (!f.read(lb, 2)) return err("JPEG file ends before its frame header");
+        if (!f.read(lb, 2)) return model::err("JPEG file ends before its frame header");
         const uint16_t len = be16(lb);
-        if (len < 2) return err("invalid JPEG segment length");
+        if (len < 2) return model::err("invalid JPEG segment length");
         const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
         if (sof) {
             uint8_t h[5];
-            if (len < 7 || !f.read(h, 5)) return err("JPEG frame header is truncated");
+            if (len < 7 || !f.read(h, 5)) return model::err("JPEG frame header is truncated");
             const uint32_t height = be16(h + 1), width = be16(h + 3);
-            if (width == 0 || height == 0) return err("JPEG frame header has no image size");
+            if (width == 0 || height == 0) return model::err("JPEG frame header has no image size");
             return ImageSize{width, height};
         }
         f.skip(len - 2u);
     }
 }
 
-Result<ImageSize> png_size(BufferedFile& f) {
+model::Result<ImageSize> png_size(BufferedFile& f) {
     uint8_t h[24];
-    if (!f.read_at(0, h, 24) || std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) != 0) return err("not a PNG file");
-    if (std::memcmp(h + 12, "IHDR", 4) != 0) return err("PNG file does not start with its IHDR chunk");
+    if (!f.read_at(0, h, 24) || std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) != 0) return model::err("not a PNG file");
+    if (std::memcmp(h + 12, "IHDR", 4) != 0) return model::err("PNG file does not start with its IHDR chunk");
     const uint32_t w = be32(h + 16), hh = be32(h + 20);
-    if (w == 0 || hh == 0 || w > 0x7FFFFFFFu || hh > 0x7FFFFFFFu) return err("PNG header has an invalid image size");
+    if (w == 0 || hh == 0 || w > 0x7FFFFFFFu || hh > 0x7FFFFFFFu)
+        return model::err("PNG header has an invalid image size");
     return ImageSize{w, hh};
 }
 
-Result<ImageSize> webp_size(BufferedFile& f) {
+model::Result<ImageSize> webp_size(BufferedFile& f) {
     // The size sits in the first chunk's header (VP8, VP8L or VP8X).
     uint8_t h[64] = {};
     const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof h, f.size()));
-    if (n < 12 || !f.read_at(0, h, n)) return err("not a WebP file");
+    if (n < 12 || !f.read_at(0, h, n)) return model::err("not a WebP file");
     WebPBitstreamFeatures feat;
     const VP8StatusCode rc = WebPGetFeatures(h, n, &feat);
     if (rc != VP8_STATUS_OK || feat.width <= 0 || feat.height <= 0)
-        return err(fmt::format("invalid WebP header (status {})", static_cast<int>(rc)));
+        return model::err(fmt::format("invalid WebP header (status {})", static_cast<int>(rc)));
     return ImageSize{static_cast<uint32_t>(feat.width), static_cast<uint32_t>(feat.height)};
 }
 
 // libtiff reads the first directory only; no strip is touched.
-Result<ImageSize> tiff_size(const std::string& path) {
+model::Result<ImageSize> tiff_size(const std::string& path) {
     std::string message;
     const detail::TiffFile tif = detail::open_tiff_file(path, &message);
-    if (!tif) return err(message.empty() ? "cannot open TIFF file" : message);
+    if (!tif) return model::err(message.empty() ? "cannot open TIFF file" : message);
     uint32_t w = 0, h = 0;
     const bool ok =
         TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h) == 1;
-    if (!ok || w == 0 || h == 0) return err("TIFF file has no image size");
+    if (!ok || w == 0 || h == 0) return model::err("TIFF file has no image size");
     return ImageSize{w, h};
 }
 
@@ -103,12 +104,12 @@ std::optional<ImageFormat> format_of_content(const uint8_t* head, size_t n) {
     return std::nullopt;
 }
 
-Result<ImageSize> read_image_size(const std::string& path, ImageFormat by_extension) {
+model::Result<ImageSize> read_image_size(const std::string& path, ImageFormat by_extension) {
     BufferedFile f;
-    if (!f.open(path)) return err(f.error());
+    if (!f.open(path)) return model::err(f.error());
     uint8_t head[12] = {};
     const size_t n = static_cast<size_t>(std::min<uint64_t>(12, f.size()));
-    if (n && !f.read_at(0, head, n)) return err("cannot read the file");
+    if (n && !f.read_at(0, head, n)) return model::err("cannot read the file");
     const ImageFormat fmt_ = format_of_content(head, n).value_or(by_extension);
     switch (fmt_) {
         case ImageFormat::Jpeg: return jpeg_size(f);
@@ -123,7 +124,7 @@ Result<ImageSize> read_image_size(const std::string& path, ImageFormat by_extens
             return ImageSize{size->first, size->second};
         }
     }
-    return err("unknown image format");
+    return model::err("unknown image format");
 }
 
 }  // namespace vrl::image

@@ -24,6 +24,6 @@ struct ImageSize {
 
 // The content's first bytes decide the header reader; `by_extension` is used when they are not
 // recognised. The error text is the reader's or the system's message.
-Result<ImageSize> read_image_size(const std::string& path, ImageFormat by_extension);
+model::Result<ImageSize> read_image_size(const std::string& path, ImageFormat by_extension);
 
 }  // namespace vrl::image

@@ -58,21 +58,21 @@ uint64_t allocation_limit_bytes() {
 
 void lower_allocation_limit(uint64_t bytes) { g_lowered.store(bytes); }
 
-Status check_image_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
-    if (width == 0 || height == 0) return err(fmt::format("Image has no pixels ({} x {})", width, height));
+model::Status check_image_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
+    if (width == 0 || height == 0) return model::err(fmt::format("Image has no pixels ({} x {})", width, height));
     // Each side fits in 32 bits, so the product cannot overflow 64 bits.
     if (width > UINT32_MAX || height > UINT32_MAX || width * height > kMaxImagePixels)
-        return err(fmt::format("Image too large: {} x {} pixels", width, height));
+        return model::err(fmt::format("Image too large: {} x {} pixels", width, height));
     // At most 2^31 pixels of at most 2^31 bytes each: no overflow either. The whole image is never
     // smaller than one of its rows, so one comparison holds both.
     const uint64_t bytes = width * height * std::min<uint64_t>(bytes_per_pixel, uint64_t{1} << 31);
-    if (bytes > allocation_limit_bytes()) return err(too_large(width, height, bytes));
-    return ok_status();
+    if (bytes > allocation_limit_bytes()) return model::err(too_large(width, height, bytes));
+    return model::ok_status();
 }
 
-Status check_image_bytes(uint64_t width, uint64_t height, uint64_t bytes) {
-    if (bytes > allocation_limit_bytes()) return err(too_large(width, height, bytes));
-    return ok_status();
+model::Status check_image_bytes(uint64_t width, uint64_t height, uint64_t bytes) {
+    if (bytes > allocation_limit_bytes()) return model::err(too_large(width, height, bytes));
+    return model::ok_status();
 }
 
 }  // namespace vrl::image

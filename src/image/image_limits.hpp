@@ -26,10 +26,10 @@ void lower_allocation_limit(uint64_t bytes);
 // allocated: both sides non-zero, at most kMaxImagePixels pixels, one row and the whole image at
 // most allocation_limit_bytes(). Decoders call it with the header's values before they allocate
 // anything or let their codec allocate anything.
-Status check_image_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel);
+model::Status check_image_size(uint64_t width, uint64_t height, uint64_t bytes_per_pixel);
 
 // The same limit for everything decoding a width x height image takes at once: its pixels and the
 // codec's own buffers (a tile, a coefficient buffer, the codec's planes), `bytes` in all.
-Status check_image_bytes(uint64_t width, uint64_t height, uint64_t bytes);
+model::Status check_image_bytes(uint64_t width, uint64_t height, uint64_t bytes);
 
 }  // namespace vrl::image

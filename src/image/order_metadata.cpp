@@ -69,7 +69,7 @@ std::optional<OrderMetadata> from_jpeg_comment(const std::string& path) {
         if (b[1] == 0xFE) {
             std::string text(len - 2u, '\0');
             if (!text.empty() && !f.read(text.data(), text.size())) return std::nullopt;
-            if (!utf8::is_valid(text)) return std::nullopt;
+            if (!model::is_valid_utf8(text)) return std::nullopt;
             return parse_order_text(text);
         }
         if (f.tell() + (len - 2u) > f.size()) return std::nullopt;  // the discard would fail
@@ -96,8 +96,8 @@ std::optional<OrderMetadata> parse_order_text(std::string_view text) {
             const std::string_view rest = model::trim_unicode_space(piece.substr(5));
             const size_t x = rest.find('x');
             if (x == std::string_view::npos) continue;
-            const auto w = parse_u32_decimal(model::trim_unicode_space(rest.substr(0, x)));
-            const auto h = parse_u32_decimal(model::trim_unicode_space(rest.substr(x + 1)));
+            const auto w = model::parse_u32_decimal(model::trim_unicode_space(rest.substr(0, x)));
+            const auto h = model::parse_u32_decimal(model::trim_unicode_space(rest.substr(x + 1)));
             if (w && h) size = std::make_pair(*w, *h);
         }
     }
@@ -109,8 +109,8 @@ std::optional<std::pair<uint32_t, uint32_t>> find_size_token(const std::vector<s
     for (const std::string& t : texts) {
         const size_t x = t.find('x');
         if (x == std::string::npos) continue;
-        const auto w = parse_u32_decimal(std::string_view(t).substr(0, x));
-        const auto h = parse_u32_decimal(std::string_view(t).substr(x + 1));
+        const auto w = model::parse_u32_decimal(std::string_view(t).substr(0, x));
+        const auto h = model::parse_u32_decimal(std::string_view(t).substr(x + 1));
         if (w && h) return std::make_pair(*w, *h);
     }
     return std::nullopt;
@@ -143,14 +143,14 @@ std::optional<std::string> exif_text_field(const ExifData& exif, uint16_t tag, E
     if (f->type == ExifType::Ascii) {
         std::string joined;
         for (std::string_view piece : split(raw, '\0'))
-            if (utf8::is_valid(piece)) joined.append(piece);
+            if (model::is_valid_utf8(piece)) joined.append(piece);
         out = std::string(trim_char(model::trim_unicode_space(joined), '"'));
     } else if (f->type == ExifType::Undefined) {
         std::string_view body = raw;
         if (body.size() > 8 && (starts_with(body, "ASCII") || starts_with(body, "UNICODE") ||
                                 body.substr(0, 8) == std::string_view("\0\0\0\0\0\0\0\0", 8)))
             body.remove_prefix(8);
-        const std::string text = utf8::lossy(body);
+        const std::string text = model::lossy_utf8(body);
         std::string_view v = model::trim_unicode_space(text);
         v = trim_char(v, '\0');
         v = model::trim_unicode_space(v);

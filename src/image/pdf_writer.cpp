@@ -13,17 +13,18 @@ namespace {
 
 constexpr int kPdfJpegQuality = 95;
 
-Status encode_for_pdf(const RgbImage& image, JpegBuffer& out) {
+model::Status encode_for_pdf(const RgbImage& image, JpegBuffer& out) {
     if (image.width == 0 || image.height == 0)
-        return err(fmt::format("JPEG encode for PDF failed: image of {} x {} pixels", image.width, image.height));
+        return model::err(
+            fmt::format("JPEG encode for PDF failed: image of {} x {} pixels", image.width, image.height));
     if (image.pixels.size() != image.stride() * image.height)
-        return err("JPEG encode for PDF failed: pixel buffer does not match the image size");
+        return model::err("JPEG encode for PDF failed: pixel buffer does not match the image size");
     if (image.width > 65535 || image.height > 65535)
-        return err(fmt::format("JPEG encode for PDF failed: {} x {} pixels exceeds the JPEG limit of 65535",
-                               image.width, image.height));
-    if (Status st = compress_jpeg(image, kPdfJpegQuality, out); !st)
-        return err(fmt::format("JPEG encode for PDF failed: {}", st.error()));
-    return ok_status();
+        return model::err(fmt::format("JPEG encode for PDF failed: {} x {} pixels exceeds the JPEG limit of 65535",
+                                      image.width, image.height));
+    if (model::Status st = compress_jpeg(image, kPdfJpegQuality, out); !st)
+        return model::err(fmt::format("JPEG encode for PDF failed: {}", st.error()));
+    return model::ok_status();
 }
 
 // Everything before and after the JPEG bytes. fmt's fixed notation ignores the locale.
@@ -70,9 +71,9 @@ PdfPageSize pdf_page_size(uint32_t width_px, uint32_t height_px, uint32_t dpi) {
     return {static_cast<double>(width_px) / d * 72.0, static_cast<double>(height_px) / d * 72.0};
 }
 
-Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page) {
+model::Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page) {
     JpegBuffer jpeg;
-    if (Status st = encode_for_pdf(image, jpeg); !st) return std::move(st).take_error();
+    if (model::Status st = encode_for_pdf(image, jpeg); !st) return std::move(st).take_error();
     PdfFrame f = frame_for(image.width, image.height, page, jpeg.size);
     std::vector<uint8_t> out;
     out.reserve(f.head.size() + jpeg.size + f.tail.size());
@@ -82,18 +83,18 @@ Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page) 
     return out;
 }
 
-Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi) {
+model::Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi) {
     JpegBuffer jpeg;
-    if (Status st = encode_for_pdf(image, jpeg); !st) return st;
+    if (model::Status st = encode_for_pdf(image, jpeg); !st) return st;
     PdfFrame f = frame_for(image.width, image.height, pdf_page_size(image.width, image.height, dpi), jpeg.size);
     // Streamed in three pieces so the JPEG is not copied once more.
-    Status st = write_file_atomic_stream(path, [&](const ByteSink& sink) -> Status {
+    model::Status st = model::write_file_atomic_stream(path, [&](const model::ByteSink& sink) -> model::Status {
         auto put = [&](const void* p, size_t n) { return sink(static_cast<const uint8_t*>(p), n); };
         if (!put(f.head.data(), f.head.size()) || !put(jpeg.data, jpeg.size) || !put(f.tail.data(), f.tail.size()))
-            return err(std::strerror(errno));
-        return ok_status();
+            return model::err(std::strerror(errno));
+        return model::ok_status();
     });
-    if (!st) return err(fmt::format("Write PDF failed: {}", st.error()));
+    if (!st) return model::err(fmt::format("Write PDF failed: {}", st.error()));
     return st;
 }
 

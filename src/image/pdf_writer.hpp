@@ -21,10 +21,10 @@ PdfPageSize pdf_page_size(uint32_t width_px, uint32_t height_px, uint32_t dpi);
 
 // The whole file in memory (for callers that need the bytes, and for checks).
 // Error: "JPEG encode for PDF failed: {}".
-Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page);
+model::Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page);
 
 // Writes the PDF to `path` through a temporary file renamed over the target.
 // Errors: "JPEG encode for PDF failed: {}", "Write PDF failed: {}".
-Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi);
+model::Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi);
 
 }  // namespace vrl::image

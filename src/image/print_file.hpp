@@ -18,16 +18,16 @@ namespace vrl::image {
 // a temporary file renamed into place. The error is the writer's message (the caller's "Failed
 // to write file: {}" wraps it). The result's sizes are the sheet's; the file size is read back
 // (0 when it cannot be).
-Result<model::ExportResult> write_print_file(const std::string& path, const RgbImage& sheet, uint32_t dpi,
-                                             const model::ExportConfig& export_config,
-                                             const std::optional<std::vector<uint8_t>>& icc_profile);
+model::Result<model::ExportResult> write_print_file(const std::string& path, const RgbImage& sheet, uint32_t dpi,
+                                                    const model::ExportConfig& export_config,
+                                                    const std::optional<std::vector<uint8_t>>& icc_profile);
 
 // JPEG, PNG, TIFF or WebP recognised from the first bytes.
-Result<DecodedImage> decode_image_bytes(std::span<const uint8_t> bytes);
-Result<DecodedImage> decode_image_file_by_content(const std::string& path);
+model::Result<DecodedImage> decode_image_bytes(std::span<const uint8_t> bytes);
+model::Result<DecodedImage> decode_image_file_by_content(const std::string& path);
 
 // The bytes of a data URL: a "data:image/jpeg;base64," or "data:image/png;base64," prefix is
 // dropped, any other text is decoded whole. Error: "Base64 decode failed: {}".
-Result<std::vector<uint8_t>> data_url_bytes(const std::string& text);
+model::Result<std::vector<uint8_t>> data_url_bytes(const std::string& text);
 
 }  // namespace vrl::image

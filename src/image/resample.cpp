@@ -445,8 +445,8 @@ struct RowWindow {
 
 }  // namespace
 
-Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, ResampleFilter filter,
-                     uint8_t* dst, size_t dst_stride) {
+model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, ResampleFilter filter,
+                            uint8_t* dst, size_t dst_stride) {
     constexpr unsigned ch = 3;
     const size_t sbytes = static_cast<size_t>(sw) * ch, dbytes = static_cast<size_t>(dw) * ch;
     StreamMode mode = StreamMode::Copy;
@@ -536,7 +536,7 @@ Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint
         for (uint32_t y = 0; y < sh;) {
             const uint32_t n = std::min(kStreamBand, sh - y);
             size_t in_stride = 0;
-            Result<const uint8_t*> rows = src.next_rows(n, in_stride);
+            model::Result<const uint8_t*> rows = src.next_rows(n, in_stride);
             tg.wait();
             if (!rows) return std::move(rows).take_error();
             tg.run([&step, in = *rows, in_stride, y, n] { step(in, in_stride, y, n); });
@@ -548,7 +548,7 @@ Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint
         tg.wait();
         throw;
     }
-    return ok_status();
+    return model::ok_status();
 }
 
 }  // namespace vrl::image

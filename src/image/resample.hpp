@@ -36,14 +36,14 @@ public:
     virtual ~RowSource() = default;
     // The next `rows` rows, packed RGB8: row i at the result + i * stride. The pixels may live in
     // the source's own buffer, which stays valid until two more calls have been made.
-    virtual Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) = 0;
+    virtual model::Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) = 0;
 };
 
 // The same pixels as resample() of the whole sw x sh picture, 3 channels, written to dst (row y at
 // dst + y * dst_stride) while the rows arrive: the source is read on the calling thread while the
 // rows read before are filtered on the others. Fails with the source's error.
-Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, ResampleFilter filter,
-                     uint8_t* dst, size_t dst_stride);
+model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, ResampleFilter filter,
+                            uint8_t* dst, size_t dst_stride);
 
 namespace detail {
 

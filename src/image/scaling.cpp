@@ -26,8 +26,8 @@ RgbImage resample_decoded(const DecodedImage& img, uint32_t dw, uint32_t dh, Res
 DecodedImage fit_within(const DecodedImage& img, uint32_t n) {
     if (img.width <= n && img.height <= n) return img;
     const double s = static_cast<double>(n) / std::max(img.width, img.height);
-    const uint32_t w = std::max(1u, round_u32(img.width * s));
-    const uint32_t h = std::max(1u, round_u32(img.height * s));
+    const uint32_t w = std::max(1u, model::round_u32(img.width * s));
+    const uint32_t h = std::max(1u, model::round_u32(img.height * s));
     return to_decoded(resample_decoded(img, w, h, ResampleFilter::Triangle));
 }
 

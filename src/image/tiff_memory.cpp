@@ -81,7 +81,7 @@ TiffMemory::~TiffMemory() {
 }
 
 TiffFile open_tiff_file(const std::string& path, std::string* error) {
-    if (names_no_file(path)) {
+    if (model::names_no_file(path)) {
         if (error) *error = std::strerror(ENOENT);
         return nullptr;
     }

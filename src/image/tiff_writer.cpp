@@ -182,7 +182,7 @@ std::vector<uint8_t> tiff_lzw_encode(const uint8_t* data, size_t size) {
 
 namespace detail {
 
-Result<TiffLayout> plan_tiff_layout(const std::vector<uint64_t>& strip_byte_counts, uint64_t icc_size) {
+model::Result<TiffLayout> plan_tiff_layout(const std::vector<uint64_t>& strip_byte_counts, uint64_t icc_size) {
     TiffLayout L;
     const size_t strips = strip_byte_counts.size();
     uint64_t pos = 8;
@@ -210,23 +210,24 @@ Result<TiffLayout> plan_tiff_layout(const std::vector<uint64_t>& strip_byte_coun
     L.ifd_at = place(2 + 12 * entries + 4);
     L.file_size = pos;
     if (pos > 0xFFFFFFFFull)
-        return err(fmt::format("TIFF write failed: the file would need {} bytes, beyond the 4 GiB a TIFF can address", pos));
+        return model::err(
+            fmt::format("TIFF write failed: the file would need {} bytes, beyond the 4 GiB a TIFF can address", pos));
     return L;
 }
 
 }  // namespace detail
 
-Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
-                  const std::optional<std::vector<uint8_t>>& icc_profile, bool compress) {
+model::Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
+                         const std::optional<std::vector<uint8_t>>& icc_profile, bool compress) {
     const uint32_t w = image.width;
     const uint32_t h = image.height;
-    if (w == 0 || h == 0) return err(fmt::format("TIFF new_image failed: image of {} x {} pixels", w, h));
+    if (w == 0 || h == 0) return model::err(fmt::format("TIFF new_image failed: image of {} x {} pixels", w, h));
     const size_t row_bytes = static_cast<size_t>(w) * 3;
     if (image.pixels.size() != row_bytes * h)
-        return err("TIFF new_image failed: pixel buffer does not match the image size");
+        return model::err("TIFF new_image failed: pixel buffer does not match the image size");
     const bool has_icc = icc_profile.has_value() && !icc_profile->empty();
     if (has_icc && icc_profile->size() > 0xFFFFFFFFull)
-        return err("ICC tag write failed: profile of 4 GiB or more");
+        return model::err("ICC tag write failed: profile of 4 GiB or more");
 
     const uint32_t rows_per_strip = tiff_rows_per_strip(w);
     const uint32_t strips = (h - 1) / rows_per_strip + 1;
@@ -325,10 +326,11 @@ Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
     put32(header, static_cast<uint32_t>(ifd_at));
 
     bool opened = false;
-    Status st = write_file_atomic_stream(path, [&](const ByteSink& sink) -> Status {
+    model::Status st = model::write_file_atomic_stream(path, [&](const model::ByteSink& sink) -> model::Status {
         opened = true;
-        auto fail = [] { return err(fmt::format("TIFF write failed: {}", std::strerror(errno))); };
-        if (!sink(header.data(), header.size())) return err(fmt::format("TIFF encoder init failed: {}", std::strerror(errno)));
+        auto fail = [] { return model::err(fmt::format("TIFF write failed: {}", std::strerror(errno))); };
+        if (!sink(header.data(), header.size()))
+            return model::err(fmt::format("TIFF encoder init failed: {}", std::strerror(errno)));
         if (compress) {
             for (const auto& p : packed)
                 if (!sink(p.data.get(), p.size)) return fail();
@@ -336,12 +338,12 @@ Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
             return fail();
         }
         if (!sink(tail.data(), tail.size())) return fail();
-        return ok_status();
+        return model::ok_status();
     });
     if (st.ok()) return st;
-    if (!opened) return err(fmt::format("Failed to create TIFF: {}", st.error()));
+    if (!opened) return model::err(fmt::format("Failed to create TIFF: {}", st.error()));
     if (st.error().rfind("TIFF ", 0) == 0) return st;
-    return err(fmt::format("TIFF write failed: {}", st.error()));
+    return model::err(fmt::format("TIFF write failed: {}", st.error()));
 }
 
 }  // namespace vrl::image

@@ -20,8 +20,8 @@ uint32_t tiff_rows_per_strip(uint32_t width);
 // horizontal differencing, else uncompressed strips. The error text is one of
 // "Failed to create TIFF: {}", "TIFF new_image failed: {}", "ICC tag write failed: {}",
 // "TIFF write failed: {}".
-Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
-                  const std::optional<std::vector<uint8_t>>& icc_profile, bool compress);
+model::Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
+                         const std::optional<std::vector<uint8_t>>& icc_profile, bool compress);
 
 // TIFF 6.0 LZW of one strip (leading clear code, early code-width change, EOI).
 std::vector<uint8_t> tiff_lzw_encode(const uint8_t* data, size_t size);
@@ -38,7 +38,7 @@ struct TiffLayout {
     uint64_t file_size = 0;
 };
 // Fails with "TIFF write failed: ..." when any offset would pass 4 GiB.
-Result<TiffLayout> plan_tiff_layout(const std::vector<uint64_t>& strip_byte_counts, uint64_t icc_size);
+model::Result<TiffLayout> plan_tiff_layout(const std::vector<uint64_t>& strip_byte_counts, uint64_t icc_size);
 }  // namespace detail
 
 }  // namespace vrl::image

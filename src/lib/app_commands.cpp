@@ -9,7 +9,7 @@
 namespace vrl::lib {
 
 namespace {
-Result<Job> answer_now(std::string json) {
+model::Result<Job> answer_now(std::string json) {
     return Job([json = std::move(json)]() -> Reply { return json; });
 }
 }  // namespace
@@ -23,7 +23,7 @@ void register_app_commands(CommandTable& t) {
     t.add(command("check_quality", RunKind::AtOnce, {},
                   args(required<uint32_t>("imageWidth"), required<uint32_t>("imageHeight"),
                        required<model::CanvasConfig>("config")),
-                  [](CommandCall&, uint32_t w, uint32_t h, model::CanvasConfig config) -> Result<Job> {
+                  [](CommandCall&, uint32_t w, uint32_t h, model::CanvasConfig config) -> model::Result<Job> {
                       return Job([=]() -> Reply {
                           return commands::quality_report_json(commands::check_quality(
                               w, h, config.width_mm, config.height_mm, config.overlap_mm, config.output_dpi));

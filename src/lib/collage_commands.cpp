@@ -20,7 +20,7 @@ void register_collage_commands(CommandTable& t) {
         [](CommandCall&, model::CollageConfig collage, model::CanvasConfig canvas, model::ExportConfig export_config,
            model::MarkerConfig markers, std::optional<model::EdgeLabelConfig> label,
            std::optional<model::LogoProfile> logo, std::string output, std::optional<double> /*feather*/,
-           std::optional<model::PrintOrientation> orientation) -> Result<Job> {
+           std::optional<model::PrintOrientation> orientation) -> model::Result<Job> {
             commands::CollageExportRequest r{std::move(collage), std::move(canvas), export_config,    markers,
                                              std::move(label),   std::move(logo),   std::move(output)};
             return Job([r = std::move(r), orientation]() mutable -> Reply {
@@ -40,7 +40,7 @@ void register_collage_commands(CommandTable& t) {
                      optional<model::LogoProfile>("logoProfile")),
                 [](CommandCall&, model::CollageConfig collage, model::CanvasConfig canvas,
                    std::optional<model::MarkerConfig> markers, std::optional<model::EdgeLabelConfig> label,
-                   std::optional<model::LogoProfile> logo) -> Result<Job> {
+                   std::optional<model::LogoProfile> logo) -> model::Result<Job> {
                     return Job([collage = std::move(collage), canvas, markers, label = std::move(label),
                                 logo = std::move(logo)]() -> Reply {
                         auto res = commands::prepare_collage_preview_impl(collage, canvas, markers, label, logo);
@@ -53,7 +53,7 @@ void register_collage_commands(CommandTable& t) {
                 args(required<uint32_t>("widthMm"), required<uint32_t>("heightMm"), required<std::string>("variant"),
                      required<std::string>("lang"), optional<std::string>("unit"), required<std::string>("outputPath")),
                 [](CommandCall&, uint32_t width, uint32_t height, std::string variant, std::string lang,
-                   std::optional<std::string> unit, std::string output) -> Result<Job> {
+                   std::optional<std::string> unit, std::string output) -> model::Result<Job> {
                     return Job([=]() -> Reply {
                         auto st = commands::export_calibration_pattern_impl(width, height, variant, lang,
                                                                             unit.value_or("metric"), output);

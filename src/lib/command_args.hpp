@@ -30,13 +30,13 @@
 namespace vrl::lib {
 
 template <class T>
-Result<T> CommandCall::arg(std::string_view key) {
+model::Result<T> CommandCall::arg(std::string_view key) {
     if (auto s = expect_next_key(key); !s) return std::move(s).take_error();
     return model::arg_required<T>(args(), name(), key);
 }
 
 template <class T>
-Result<std::optional<T>> CommandCall::opt(std::string_view key) {
+model::Result<std::optional<T>> CommandCall::opt(std::string_view key) {
     if (auto s = expect_next_key(key); !s) return std::move(s).take_error();
     return model::arg_optional<T>(args(), name(), key);
 }
@@ -52,13 +52,13 @@ template <class T>
 struct Required {
     std::string_view key;
     using value_type = T;
-    Result<T> read(CommandCall& c) const { return c.arg<T>(key); }
+    model::Result<T> read(CommandCall& c) const { return c.arg<T>(key); }
 };
 template <class T>
 struct Optional {
     std::string_view key;
     using value_type = std::optional<T>;
-    Result<std::optional<T>> read(CommandCall& c) const { return c.opt<T>(key); }
+    model::Result<std::optional<T>> read(CommandCall& c) const { return c.opt<T>(key); }
 };
 template <class T>
 constexpr Required<T> required(std::string_view key) {
@@ -81,15 +81,15 @@ struct ArgList {
     // Reads every argument in order and hands the values to body(values...); the first
     // argument that fails is answered with its text and the rest are not read.
     template <class Body>
-    Result<Job> read(CommandCall& c, Body&& body) const {
-        static_assert(std::is_invocable_r_v<Result<Job>, Body&, typename A::value_type&&...>,
+    model::Result<Job> read(CommandCall& c, Body&& body) const {
+        static_assert(std::is_invocable_r_v<model::Result<Job>, Body&, typename A::value_type&&...>,
                       "the body's parameters must take the declared arguments, in declaration order");
         return read_from<0>(c, body);
     }
 
 private:
     template <size_t I, class Body, class... Values>
-    Result<Job> read_from(CommandCall& c, Body& body, Values&&... values) const {
+    model::Result<Job> read_from(CommandCall& c, Body& body, Values&&... values) const {
         if constexpr (I == sizeof...(A)) {
             return body(std::forward<Values>(values)...);
         } else {
@@ -113,12 +113,12 @@ consteval ArgList<A...> args(A... a) {
 // A row whose prepare is body(call, values...) after every declared argument was read.
 template <class... A, class Body>
 CommandDef command(std::string name, RunKind kind, std::string panicked, ArgList<A...> list, Body body) {
-    static_assert(std::is_invocable_r_v<Result<Job>, Body&, CommandCall&, typename A::value_type&&...>,
+    static_assert(std::is_invocable_r_v<model::Result<Job>, Body&, CommandCall&, typename A::value_type&&...>,
                   "the body must take (CommandCall&, the declared arguments in declaration order)");
     std::vector<std::string> keys = list.keys();
     return {std::move(name), std::move(keys), kind, std::move(panicked),
-            [list, body](CommandCall& c) mutable -> Result<Job> {
-                return list.read(c, [&c, &body](auto&&... values) -> Result<Job> {
+            [list, body](CommandCall& c) mutable -> model::Result<Job> {
+                return list.read(c, [&c, &body](auto&&... values) -> model::Result<Job> {
                     return body(c, std::forward<decltype(values)>(values)...);
                 });
             }};

@@ -39,19 +39,19 @@ CommandCall::CommandCall(const CommandDef& def, AppContext ctx, std::string_view
     // No argument text at all counts as an empty object; anything but an object is a payload
     // the readers refuse key by key.
     if (args_json_.find_first_not_of(" \t\r\n") == std::string::npos) {
-        args_ = std::make_unique<json::Value>(json::Value::object());
-    } else if (auto v = json::parse(args_json_); v.ok() && v->is_object()) {
-        args_ = std::make_unique<json::Value>(std::move(v).value());
+        args_ = std::make_unique<model::JsonValue>(model::JsonValue::object());
+    } else if (auto v = model::parse_json(args_json_); v.ok() && v->is_object()) {
+        args_ = std::make_unique<model::JsonValue>(std::move(v).value());
     }
 }
 
 CommandCall::~CommandCall() = default;
 
-Status CommandCall::expect_next_key(std::string_view key) {
+model::Status CommandCall::expect_next_key(std::string_view key) {
     if (next_key_ >= def_.args.size() || def_.args[next_key_] != key)
-        return err(fmt::format("command {} reads key {} out of its table order", def_.name, key));
+        return model::err(fmt::format("command {} reads key {} out of its table order", def_.name, key));
     ++next_key_;
-    return ok_status();
+    return model::ok_status();
 }
 
 namespace {
@@ -114,7 +114,7 @@ struct CallState {
 // Reads the arguments and prepares; answers and gives nothing when that fails.
 std::optional<Job> prepare(CallState& st) {
     try {
-        Result<Job> job = st.def.prepare(st.call);
+        model::Result<Job> job = st.def.prepare(st.call);
         if (!job.ok()) {
             st.reply->answer(Answer{false, job.error()});
             return std::nullopt;

@@ -45,8 +45,8 @@
 #include "lib/app_context.hpp"
 #include "model/result.hpp"
 
-namespace vrl::json {
-class Value;
+namespace vrl::model {
+class JsonValue;
 }
 
 namespace vrl::lib {
@@ -61,13 +61,13 @@ struct Answer {
 using Responder = std::function<void(Answer)>;
 
 // What a job gives: compact JSON on success, the error text on failure.
-using Reply = Result<std::string>;
+using Reply = model::Result<std::string>;
 using Job = std::function<Reply()>;
 
 enum class RunKind { AtOnce, Task, Worker };
 
 class CommandCall;
-using Prepare = std::function<Result<Job>(CommandCall&)>;
+using Prepare = std::function<model::Result<Job>(CommandCall&)>;
 
 struct CommandDef {
     std::string name;
@@ -103,23 +103,23 @@ public:
     const std::string& args_json() const { return args_json_; }
     // The parsed argument object; null when the arguments were not a JSON object (the readers
     // then answer the "bytes payload" text).
-    const json::Value* args() const { return args_.get(); }
+    const model::JsonValue* args() const { return args_.get(); }
 
     // Required and optional arguments (absent or null gives none), with the table's error texts.
     // Defined in lib/command_args.hpp; T is any type the data model's argument readers take.
     template <class T>
-    Result<T> arg(std::string_view key);
+    model::Result<T> arg(std::string_view key);
     template <class T>
-    Result<std::optional<T>> opt(std::string_view key);
+    model::Result<std::optional<T>> opt(std::string_view key);
 
     // Checks that `key` is the next key of the table row; a failure is an error text.
-    Status expect_next_key(std::string_view key);
+    model::Status expect_next_key(std::string_view key);
 
 private:
     const CommandDef& def_;
     AppContext ctx_;
     std::string args_json_;
-    std::unique_ptr<json::Value> args_;
+    std::unique_ptr<model::JsonValue> args_;
     size_t next_key_ = 0;
 };
 

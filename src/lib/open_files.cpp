@@ -27,7 +27,7 @@ std::optional<std::string> extension_of(const std::string& path) {
     const size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     std::string_view ext = name.substr(dot + 1);
-    if (!utf8::is_valid(ext)) return std::nullopt;
+    if (!model::is_valid_utf8(ext)) return std::nullopt;
     std::string lower(ext);
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -49,7 +49,7 @@ std::optional<std::string> accept_open_file_arg(std::string_view arg, std::strin
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);  // follows links
     if (ec || st.type() != fs::file_type::regular) return std::nullopt;
-    return utf8::lossy(path);
+    return model::lossy_utf8(path);
 }
 
 std::vector<std::string> accept_open_file_args(const std::vector<std::string>& args, std::string_view cwd) {
@@ -93,7 +93,7 @@ std::string json_string_array(const std::vector<std::string>& items) {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += ',';
-        json::append_quoted(out, items[i]);
+        model::append_json_quoted(out, items[i]);
     }
     out += ']';
     return out;

@@ -17,16 +17,16 @@ namespace {
 
 // The intake commands all take one `path` and differ only in their body and how they run.
 CommandDef path_command(std::string name, RunKind kind, std::string panicked,
-                        Result<std::string> (*body)(const std::string&)) {
+                        model::Result<std::string> (*body)(const std::string&)) {
     return command(std::move(name), kind, std::move(panicked), args(required<std::string>("path")),
-                   [body](CommandCall&, std::string path) -> Result<Job> {
+                   [body](CommandCall&, std::string path) -> model::Result<Job> {
                        return Job([body, path = std::move(path)]() -> Reply { return body(path); });
                    });
 }
 
 // A missing registration of the managed state is a programming error of the start-up.
-Result<std::shared_ptr<ExportControl>> export_control(const CommandCall& c) {
-    if (!c.ctx().export_control) return err("ExportControl is not registered");
+model::Result<std::shared_ptr<ExportControl>> export_control(const CommandCall& c) {
+    if (!c.ctx().export_control) return model::err("ExportControl is not registered");
     return c.ctx().export_control;
 }
 
@@ -53,7 +53,7 @@ void register_print_job_commands(CommandTable& t) {
              optional<EdgeLabelConfig>("edgeLabelConfig"), optional<CropRect>("crop"), optional<uint32_t>("feather"),
              optional<BacksideConfig>("backsideConfig"), optional<LogoProfile>("logoProfile"),
              optional<PrintOrientation>("orientation")),
-        [](CommandCall& c, auto&&... values) -> Result<Job> {
+        [](CommandCall& c, auto&&... values) -> model::Result<Job> {
             cmd::ExportCanvasArgs a{std::move(values)...};
             VRL_ARG(control, export_control(c));
             control->cancelled.exchange(false);
@@ -66,11 +66,11 @@ void register_print_job_commands(CommandTable& t) {
              required<TriptychConfig>("triptychConfig"), required<ExportConfig>("exportConfig"),
              required<MarkerConfig>("markerConfig"), optional<EdgeLabelConfig>("edgeLabelConfig"),
              optional<CropRect>("crop"), optional<uint32_t>("feather"), optional<PrintOrientation>("orientation")),
-        [](CommandCall&, auto&&... values) -> Result<Job> {
+        [](CommandCall&, auto&&... values) -> model::Result<Job> {
             cmd::TriptychArgs a{std::move(values)...};
             return Job([a = std::move(a)]() -> Reply {
                 auto out = cmd::export_triptych_impl(a, panel_factors(a.orientation));
-                if (!out.ok()) return err(out.error->message());  // cancelled is never the case here
+                if (!out.ok()) return model::err(out.error->message());  // cancelled is never the case here
                 return model::to_compact(out.results);
             });
         }));
@@ -84,10 +84,10 @@ void register_print_job_commands(CommandTable& t) {
              optional<uint32_t>("feather"), optional<BacksideConfig>("backsideConfig"),
              optional<LogoProfile>("logoProfile"), optional<PrintOrientation>("orientation"));
     t.add({"export_multi_panel", kMultiPanelArgs.keys(), RunKind::Worker, "Multi-panel export thread panicked",
-           [](CommandCall& c) -> Result<Job> {
+           [](CommandCall& c) -> model::Result<Job> {
                VRL_ARG(control, export_control(c));
                control->cancelled.exchange(false);
-               return kMultiPanelArgs.read(c, [&c, &control](auto&&... values) -> Result<Job> {
+               return kMultiPanelArgs.read(c, [&c, &control](auto&&... values) -> model::Result<Job> {
                    cmd::MultiPanelArgs a{std::move(values)...};
                    return Job([a = std::move(a), ctx = c.ctx(), control]() -> Reply {
                        auto progress = [&ctx](uint32_t panel, uint32_t total) {
@@ -95,7 +95,7 @@ void register_print_job_commands(CommandTable& t) {
                        };
                        auto out =
                            cmd::export_multi_panel_impl(a, panel_factors(a.orientation), &control->cancelled, progress);
-                       if (!out.ok()) return err(out.error->reply_text());
+                       if (!out.ok()) return model::err(out.error->reply_text());
                        return model::to_compact(out.results);
                    });
                });
@@ -106,7 +106,7 @@ void register_print_job_commands(CommandTable& t) {
                        required<ExportConfig>("exportConfig"), required<MarkerConfig>("markerConfig"),
                        optional<uint32_t>("feather"), optional<EdgeLabelConfig>("edgeLabelConfig"),
                        optional<LogoProfile>("logoProfile")),
-                  [](CommandCall& c, auto&&... values) -> Result<Job> {
+                  [](CommandCall& c, auto&&... values) -> model::Result<Job> {
                       cmd::BatchArgs a{std::move(values)...};
                       VRL_ARG(control, export_control(c));
                       control->cancelled.store(false);
@@ -122,7 +122,7 @@ void register_print_job_commands(CommandTable& t) {
                        optional<uint32_t>("origWidth"), optional<uint32_t>("origHeight"),
                        optional<MultiPanelConfig>("multiPanelConfig"), optional<uint32_t>("currentPanelIndex"),
                        optional<uint32_t>("previewLongEdge"), optional<bool>("fullSource")),
-                  [](CommandCall&, auto&&... values) -> Result<Job> {
+                  [](CommandCall&, auto&&... values) -> model::Result<Job> {
                       cmd::PrepareCanvasArgs a{std::move(values)...};
                       return Job([a = std::move(a)]() -> Reply {
                           auto r = cmd::prepare_canvas_impl(a);
@@ -136,7 +136,7 @@ void register_print_job_commands(CommandTable& t) {
         args(required<std::string>("imagePath"), required<MultiPanelConfig>("multiPanelConfig"),
              required<std::vector<PanelSourceRect>>("panelRects"), required<CanvasConfig>("canvasConfig"),
              optional<std::string>("sourcePreview"), optional<uint32_t>("origWidth"), optional<uint32_t>("origHeight")),
-        [](CommandCall&, auto&&... values) -> Result<Job> {
+        [](CommandCall&, auto&&... values) -> model::Result<Job> {
             cmd::AssemblyViewArgs a{std::move(values)...};
             return Job([a = std::move(a)]() -> Reply {
                 auto r = cmd::prepare_assembly_view_impl(a);
@@ -149,7 +149,7 @@ void register_print_job_commands(CommandTable& t) {
         "calculate_panel_arrangement", RunKind::Task, {},
         args(required<MultiPanelConfig>("multiPanelConfig"), required<uint32_t>("imageWidth"),
              required<uint32_t>("imageHeight"), required<double>("frameDepthMm"), required<bool>("isImageWrap")),
-        [](CommandCall&, MultiPanelConfig mpc, uint32_t w, uint32_t h, double depth, bool wrap) -> Result<Job> {
+        [](CommandCall&, MultiPanelConfig mpc, uint32_t w, uint32_t h, double depth, bool wrap) -> model::Result<Job> {
             return Job([=]() -> Reply {
                 auto r = cmd::calculate_panel_arrangement(mpc, w, h, depth, wrap);
                 if (!r) return std::move(r).take_error();
@@ -157,7 +157,7 @@ void register_print_job_commands(CommandTable& t) {
             });
         }));
 
-    t.add({"cancel_export", {}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
+    t.add({"cancel_export", {}, RunKind::AtOnce, {}, [](CommandCall& c) -> model::Result<Job> {
                VRL_ARG(control, export_control(c));
                return Job([control]() -> Reply {
                    control->cancelled.store(true);

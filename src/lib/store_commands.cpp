@@ -12,34 +12,34 @@
 namespace vrl::lib {
 namespace {
 
-Reply null_or_error(Status st) {
+Reply null_or_error(model::Status st) {
     if (!st) return std::move(st).take_error();
     return std::string("null");
 }
 
 template <class T>
-Reply compact_or_error(Result<T> r) {
+Reply compact_or_error(model::Result<T> r) {
     if (!r) return std::move(r).take_error();
     return model::to_compact(*r);
 }
 
-Reply strings_or_error(Result<std::vector<std::string>> r) {
+Reply strings_or_error(model::Result<std::vector<std::string>> r) {
     if (!r) return std::move(r).take_error();
-    json::Array a;
+    model::JsonArray a;
     for (auto& s : *r) a.emplace_back(std::move(s));
-    return json::to_compact(json::Value(std::move(a)));
+    return model::to_compact_json(model::JsonValue(std::move(a)));
 }
 
 // A command without arguments whose whole work is one store call.
 template <class F>
 CommandDef no_args(std::string name, RunKind kind, F body) {
-    return {std::move(name), {}, kind, {}, [body](CommandCall&) -> Result<Job> { return Job(body); }};
+    return {std::move(name), {}, kind, {}, [body](CommandCall&) -> model::Result<Job> { return Job(body); }};
 }
 
 // A command with one required argument handed to one store call.
 template <class T, class F>
 CommandDef one_arg(std::string name, ArgList<Required<T>> arg, RunKind kind, F body) {
-    return command(std::move(name), kind, {}, arg, [body](CommandCall&, T value) -> Result<Job> {
+    return command(std::move(name), kind, {}, arg, [body](CommandCall&, T value) -> model::Result<Job> {
         return Job([body, value = std::move(value)] { return body(value); });
     });
 }
@@ -80,7 +80,7 @@ void register_store_commands(CommandTable& t) {
     // Logos: the upload on a worker thread of its own, the rest at once.
     t.add(command("upload_logo", RunKind::Worker, "Upload thread panicked",
                   args(required<string>("sourcePath"), required<string>("name")),
-                  [](CommandCall&, string src, string name) -> Result<Job> {
+                  [](CommandCall&, string src, string name) -> model::Result<Job> {
                       return Job([src = std::move(src), name = std::move(name)] {
                           return compact_or_error(store::upload_logo_impl(src, name));
                       });
@@ -100,7 +100,7 @@ void register_store_commands(CommandTable& t) {
                   [](const string& id) { return null_or_error(store::delete_calibration_profile(id)); }));
     t.add(command("set_calibration_profile_orientation", RunKind::AtOnce, {},
                   args(required<string>("id"), optional<model::PrintOrientation>("orientation")),
-                  [](CommandCall&, string id, std::optional<model::PrintOrientation> o) -> Result<Job> {
+                  [](CommandCall&, string id, std::optional<model::PrintOrientation> o) -> model::Result<Job> {
                       return Job([id = std::move(id), o] {
                           return compact_or_error(store::set_calibration_profile_orientation(id, o));
                       });

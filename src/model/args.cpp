@@ -14,8 +14,7 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
 
 namespace detail {
 
-const json::Value* arg_lookup(const json::Value* args, std::string_view command, std::string_view key,
-                              std::string& error) {
+const JsonValue* arg_lookup(const JsonValue* args, std::string_view command, std::string_view key, std::string& error) {
     if (!args || !args->is_object()) {
         error = "command " + std::string(command) + " expected a value for key " + std::string(key) +
                 " but the IPC call used a bytes payload";

@@ -11,7 +11,7 @@
 
 #include "model/file_read.hpp"
 
-namespace vrl {
+namespace vrl::model {
 namespace {
 
 thread_local bool g_last_unnamed = false;
@@ -151,4 +151,4 @@ Status write_file_atomic(const std::string& path, const std::string& text) {
                              std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-}  // namespace vrl
+}  // namespace vrl::model

@@ -15,7 +15,7 @@
 
 #include "model/result.hpp"
 
-namespace vrl {
+namespace vrl::model {
 
 // Writes `bytes` to `path` atomically. The error text is the system's reason ("File too large").
 Status write_file_atomic(const std::string& path, std::span<const uint8_t> bytes);
@@ -32,4 +32,4 @@ Status write_file_atomic_stream(const std::string& path, const std::function<Sta
 bool last_write_was_unnamed();
 void use_named_temp_files_for_tests(bool on);
 
-}  // namespace vrl
+}  // namespace vrl::model

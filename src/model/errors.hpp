@@ -6,7 +6,7 @@
 //   ExportError::cancelled().reply_text()          -> "__export_cancelled__" (export_canvas and
 //                                                     export_multi_panel answer this; the page
 //                                                     recognises it). Other cases: message().
-// Both convert to vrl::Error (error()) so they fit Result<T>.
+// Both convert to vrl::model::Error (error()) so they fit Result<T>.
 #include <string>
 #include <string_view>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vrl {
+namespace vrl::model {
 namespace {
 
 template <class Bytes>
@@ -49,4 +49,4 @@ Result<int> open_regular_file(const std::string& path, uint64_t* size) {
 Status read_to_end(int fd, std::string& out) { return append_rest(fd, out); }
 Status read_to_end(int fd, std::vector<uint8_t>& out) { return append_rest(fd, out); }
 
-}  // namespace vrl
+}  // namespace vrl::model

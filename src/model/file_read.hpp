@@ -6,7 +6,7 @@
 
 #include "model/result.hpp"
 
-namespace vrl {
+namespace vrl::model {
 
 // A name with a NUL in it names no file: the system would read it only up to the NUL, which is
 // another name. Every path from the page is taken whole, so such a path is "not found".
@@ -22,4 +22,4 @@ Result<int> open_regular_file(const std::string& path, uint64_t* size = nullptr)
 Status read_to_end(int fd, std::string& out);
 Status read_to_end(int fd, std::vector<uint8_t>& out);
 
-}  // namespace vrl
+}  // namespace vrl::model

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace vrl {
+namespace vrl::model {
 
 void shortest_digits(double v, std::string& digits, int& exp10) {
     char buf[64];
@@ -49,4 +49,4 @@ std::string fmt_num(double v) {
     return out;
 }
 
-}  // namespace vrl
+}  // namespace vrl::model

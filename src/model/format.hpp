@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-namespace vrl {
+namespace vrl::model {
 
 std::string fmt_num(double v);
 
@@ -25,4 +25,4 @@ inline std::string fmt_fixed(double v, int decimals) { return fmt::format("{:.{}
 inline std::string fmt_zero10(uint64_t n) { return fmt::format("{:010}", n); }
 inline std::string fmt_zero10(int64_t n) { return fmt::format("{:010}", n); }
 
-}  // namespace vrl
+}  // namespace vrl::model

@@ -8,26 +8,26 @@
 #include "model/json_de.hpp"
 #include "model/utf8.hpp"
 
-namespace vrl::json {
+namespace vrl::model {
 
 // ---- Value ---------------------------------------------------------------------------------------
 
-int64_t Value::as_int() const {
-    if (type() == Type::Int) return std::get<2>(v_);
+int64_t JsonValue::as_int() const {
+    if (type() == JsonType::Int) return std::get<2>(v_);
     return static_cast<int64_t>(std::get<3>(v_));
 }
 
-uint64_t Value::as_uint() const { return std::get<3>(v_); }
+uint64_t JsonValue::as_uint() const { return std::get<3>(v_); }
 
-double Value::as_double() const {
+double JsonValue::as_double() const {
     switch (type()) {
-        case Type::Int: return static_cast<double>(std::get<2>(v_));
-        case Type::UInt: return static_cast<double>(std::get<3>(v_));
+        case JsonType::Int: return static_cast<double>(std::get<2>(v_));
+        case JsonType::UInt: return static_cast<double>(std::get<3>(v_));
         default: return std::get<4>(v_);
     }
 }
 
-const Value* Value::find(std::string_view key) const {
+const JsonValue* JsonValue::find(std::string_view key) const {
     if (!is_object()) return nullptr;
     const auto& o = as_object();
     for (auto it = o.rbegin(); it != o.rend(); ++it)
@@ -35,9 +35,9 @@ const Value* Value::find(std::string_view key) const {
     return nullptr;
 }
 
-Value& Value::set(std::string key, Value v) {
+JsonValue& JsonValue::set(std::string key, JsonValue v) {
     auto& o = as_object();
-    Value* found = nullptr;
+    JsonValue* found = nullptr;
     for (auto it = o.begin(); it != o.end();) {
         if (it->key == key) {
             if (found) {
@@ -50,19 +50,19 @@ Value& Value::set(std::string key, Value v) {
         ++it;
     }
     if (found) return *found;
-    o.push_back(Member{std::move(key), std::move(v)});
+    o.push_back(JsonMember{std::move(key), std::move(v)});
     return o.back().value;
 }
 
-std::vector<const Member*> Value::sorted_members() const {
-    std::vector<const Member*> out;
+std::vector<const JsonMember*> JsonValue::sorted_members() const {
+    std::vector<const JsonMember*> out;
     if (!is_object()) return out;
     const auto& o = as_object();
     out.reserve(o.size());
     for (const auto& m : o) out.push_back(&m);
     // Stable: among repeats of a key the document order survives, then the last one is kept.
-    std::stable_sort(out.begin(), out.end(), [](const Member* a, const Member* b) { return a->key < b->key; });
-    std::vector<const Member*> uniq;
+    std::stable_sort(out.begin(), out.end(), [](const JsonMember* a, const JsonMember* b) { return a->key < b->key; });
+    std::vector<const JsonMember*> uniq;
     uniq.reserve(out.size());
     for (size_t i = 0; i < out.size(); ++i) {
         if (i + 1 < out.size() && out[i + 1]->key == out[i]->key) continue;
@@ -71,20 +71,20 @@ std::vector<const Member*> Value::sorted_members() const {
     return uniq;
 }
 
-bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+bool operator==(const JsonValue& a, const JsonValue& b) { return a.v_ == b.v_; }
 
-Value normalized(const Value& v) {
+JsonValue normalized_json(const JsonValue& v) {
     switch (v.type()) {
-        case Type::Array: {
-            Array a;
+        case JsonType::Array: {
+            JsonArray a;
             a.reserve(v.as_array().size());
-            for (const auto& e : v.as_array()) a.push_back(normalized(e));
-            return Value(std::move(a));
+            for (const auto& e : v.as_array()) a.push_back(normalized_json(e));
+            return JsonValue(std::move(a));
         }
-        case Type::Object: {
-            Object o;
-            for (const Member* m : v.sorted_members()) o.push_back(Member{m->key, normalized(m->value)});
-            return Value(std::move(o));
+        case JsonType::Object: {
+            JsonObject o;
+            for (const JsonMember* m : v.sorted_members()) o.push_back(JsonMember{m->key, normalized_json(m->value)});
+            return JsonValue(std::move(o));
         }
         default: return v;
     }
@@ -92,12 +92,12 @@ Value normalized(const Value& v) {
 
 // ---- number and string forms -------------------------------------------------------------------
 
-std::string format_f64(double d) {
+std::string format_json_f64(double d) {
     if (!std::isfinite(d)) return "null";
     return detail::shortest_f64(d);
 }
 
-void append_quoted(std::string& out, std::string_view s) {
+void append_json_quoted(std::string& out, std::string_view s) {
     static const char* hex = "0123456789abcdef";
     out += '"';
     for (char ch : s) {
@@ -123,9 +123,9 @@ void append_quoted(std::string& out, std::string_view s) {
     out += '"';
 }
 
-std::string quote(std::string_view s) {
+std::string quote_json(std::string_view s) {
     std::string out;
-    append_quoted(out, s);
+    append_json_quoted(out, s);
     return out;
 }
 
@@ -133,14 +133,14 @@ std::string quote(std::string_view s) {
 
 namespace {
 
-void write_scalar(std::string& out, const Value& v) {
+void write_scalar(std::string& out, const JsonValue& v) {
     switch (v.type()) {
-        case Type::Null: out += "null"; break;
-        case Type::Bool: out += v.as_bool() ? "true" : "false"; break;
-        case Type::Int: out += std::to_string(v.as_int()); break;
-        case Type::UInt: out += std::to_string(v.as_uint()); break;
-        case Type::Float: out += format_f64(v.as_double()); break;
-        case Type::String: append_quoted(out, v.as_string()); break;
+        case JsonType::Null: out += "null"; break;
+        case JsonType::Bool: out += v.as_bool() ? "true" : "false"; break;
+        case JsonType::Int: out += std::to_string(v.as_int()); break;
+        case JsonType::UInt: out += std::to_string(v.as_uint()); break;
+        case JsonType::Float: out += format_json_f64(v.as_double()); break;
+        case JsonType::String: append_json_quoted(out, v.as_string()); break;
         default: break;
     }
 }
@@ -149,14 +149,14 @@ void indent(std::string& out, int level) { out.append(static_cast<size_t>(level)
 
 }  // namespace
 
-void write_compact(std::string& out, const Value& v) {
+void write_compact_json(std::string& out, const JsonValue& v) {
     if (v.is_array()) {
         out += '[';
         bool first = true;
         for (const auto& e : v.as_array()) {
             if (!first) out += ',';
             first = false;
-            write_compact(out, e);
+            write_compact_json(out, e);
         }
         out += ']';
     } else if (v.is_object()) {
@@ -165,9 +165,9 @@ void write_compact(std::string& out, const Value& v) {
         for (const auto& m : v.as_object()) {
             if (!first) out += ',';
             first = false;
-            append_quoted(out, m.key);
+            append_json_quoted(out, m.key);
             out += ':';
-            write_compact(out, m.value);
+            write_compact_json(out, m.value);
         }
         out += '}';
     } else {
@@ -175,7 +175,7 @@ void write_compact(std::string& out, const Value& v) {
     }
 }
 
-void write_pretty(std::string& out, const Value& v, int level) {
+void write_pretty_json(std::string& out, const JsonValue& v, int level) {
     if (v.is_array()) {
         if (v.as_array().empty()) {
             out += "[]";
@@ -187,7 +187,7 @@ void write_pretty(std::string& out, const Value& v, int level) {
             if (!first) out += ",\n";
             first = false;
             indent(out, level + 1);
-            write_pretty(out, e, level + 1);
+            write_pretty_json(out, e, level + 1);
         }
         out += '\n';
         indent(out, level);
@@ -203,9 +203,9 @@ void write_pretty(std::string& out, const Value& v, int level) {
             if (!first) out += ",\n";
             first = false;
             indent(out, level + 1);
-            append_quoted(out, m.key);
+            append_json_quoted(out, m.key);
             out += ": ";
-            write_pretty(out, m.value, level + 1);
+            write_pretty_json(out, m.value, level + 1);
         }
         out += '\n';
         indent(out, level);
@@ -215,22 +215,22 @@ void write_pretty(std::string& out, const Value& v, int level) {
     }
 }
 
-std::string to_compact(const Value& v) {
+std::string to_compact_json(const JsonValue& v) {
     std::string out;
-    write_compact(out, v);
+    write_compact_json(out, v);
     return out;
 }
 
-std::string to_pretty(const Value& v) {
+std::string to_pretty_json(const JsonValue& v) {
     std::string out;
-    write_pretty(out, v, 0);
+    write_pretty_json(out, v, 0);
     return out;
 }
 
-Result<Value> parse(std::string_view text) {
+Result<JsonValue> parse_json(std::string_view text) {
     detail::TextDe de(text);
     try {
-        Value v = de.any();
+        JsonValue v = de.any();
         de.end();
         return v;
     } catch (detail::DeFail& f) {
@@ -314,16 +314,16 @@ std::string debug_quote(std::string_view s) {
     return out;
 }
 
-std::string describe(const Value& v) {
+std::string describe(const JsonValue& v) {
     switch (v.type()) {
-        case Type::Null: return "null";
-        case Type::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
-        case Type::Int: return "integer `" + std::to_string(v.as_int()) + "`";
-        case Type::UInt: return "integer `" + std::to_string(v.as_uint()) + "`";
-        case Type::Float: return "floating point `" + shortest_f64(v.as_double()) + "`";
-        case Type::String: return "string " + debug_quote(v.as_string());
-        case Type::Array: return "sequence";
-        case Type::Object: return "map";
+        case JsonType::Null: return "null";
+        case JsonType::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
+        case JsonType::Int: return "integer `" + std::to_string(v.as_int()) + "`";
+        case JsonType::UInt: return "integer `" + std::to_string(v.as_uint()) + "`";
+        case JsonType::Float: return "floating point `" + shortest_f64(v.as_double()) + "`";
+        case JsonType::String: return "string " + debug_quote(v.as_string());
+        case JsonType::Array: return "sequence";
+        case JsonType::Object: return "map";
     }
     return "null";
 }
@@ -539,13 +539,13 @@ std::string TextDe::parse_str() {
                     if (n2 < 0xDC00 || n2 > 0xDFFF) error_here("lone leading surrogate in hex escape");
                     cp = ((static_cast<uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000;
                 }
-                utf8::append(out, cp);
+                append_utf8(out, cp);
                 break;
             }
             default: error_here("invalid escape");
         }
     }
-    if (!utf8::is_valid(out)) error_here("invalid unicode code point");
+    if (!is_valid_utf8(out)) error_here("invalid unicode code point");
     return out;
 }
 
@@ -704,31 +704,40 @@ bool TextDe::option_none() {
     return false;
 }
 
-Value TextDe::any() {
+JsonValue TextDe::any() {
     int c = peek_ws();
     if (c < 0) peek_error("EOF while parsing a value");
     switch (c) {
-        case 'n': ++i_; ident("ull"); return Value();
-        case 't': ++i_; ident("rue"); return Value(true);
-        case 'f': ++i_; ident("alse"); return Value(false);
-        case '"': ++i_; return Value(parse_str());
+        case 'n':
+            ++i_;
+            ident("ull");
+            return JsonValue();
+        case 't':
+            ++i_;
+            ident("rue");
+            return JsonValue(true);
+        case 'f':
+            ++i_;
+            ident("alse");
+            return JsonValue(false);
+        case '"': ++i_; return JsonValue(parse_str());
         case '[': {
-            Array a;
+            JsonArray a;
             seq("any value", [&](SeqAcc& acc) {
                 while (acc.next()) a.push_back(any());
             });
-            return Value(std::move(a));
+            return JsonValue(std::move(a));
         }
         case '{': {
-            Object o;
+            JsonObject o;
             structure("any value", [&](MapAcc& acc) {
                 std::string key;
                 while (acc.next_key(key)) {
-                    Value v = acc.value().any();
-                    o.push_back(Member{std::move(key), std::move(v)});
+                    JsonValue v = acc.value().any();
+                    o.push_back(JsonMember{std::move(key), std::move(v)});
                 }
             }, [](SeqAcc&) {});
-            return Value(std::move(o));
+            return JsonValue(std::move(o));
         }
         default:
             if (c == '-' || (c >= '0' && c <= '9')) return number().to_value();
@@ -831,38 +840,41 @@ Tagged TextDe::tagged(std::string_view tag, std::span<const std::string_view> na
         if (idx < 0) error_here(unknown_variant(s, names));
         return idx;
     };
-    structure(expected, [&](MapAcc& acc) {
-        Object rest;
-        bool have_tag = false;
-        std::string key;
-        while (acc.next_key(key)) {
-            if (key == tag) {
-                if (have_tag) fail(duplicate_field(tag));
-                acc.value();
-                out.index = read_tag();
-                have_tag = true;
-            } else {
-                Value v = acc.value().any();
-                rest.push_back(Member{std::move(key), std::move(v)});
+    structure(
+        expected,
+        [&](MapAcc& acc) {
+            JsonObject rest;
+            bool have_tag = false;
+            std::string key;
+            while (acc.next_key(key)) {
+                if (key == tag) {
+                    if (have_tag) fail(duplicate_field(tag));
+                    acc.value();
+                    out.index = read_tag();
+                    have_tag = true;
+                } else {
+                    JsonValue v = acc.value().any();
+                    rest.push_back(JsonMember{std::move(key), std::move(v)});
+                }
             }
-        }
-        if (!have_tag) fail(missing_field(tag));
-        out.content = Value(std::move(rest));
-    }, [&](SeqAcc& acc) {
-        if (!acc.next()) fail(missing_field(tag));
-        out.index = read_tag();
-        Array rest;
-        while (acc.next()) rest.push_back(any());
-        out.content = Value(std::move(rest));
-    });
+            if (!have_tag) fail(missing_field(tag));
+            out.content = JsonValue(std::move(rest));
+        },
+        [&](SeqAcc& acc) {
+            if (!acc.next()) fail(missing_field(tag));
+            out.index = read_tag();
+            JsonArray rest;
+            while (acc.next()) rest.push_back(any());
+            out.content = JsonValue(std::move(rest));
+        });
     return out;
 }
 
 // ---- ValueDe ------------------------------------------------------------------------------------------
 
-std::vector<const Member*> ValueDe::members() const {
+std::vector<const JsonMember*> ValueDe::members() const {
     if (!content_) return v_->sorted_members();
-    std::vector<const Member*> out;
+    std::vector<const JsonMember*> out;
     for (const auto& m : v_->as_object()) out.push_back(&m);
     return out;
 }
@@ -874,10 +886,10 @@ double ValueDe::f64() {
 
 uint64_t ValueDe::uint(uint64_t max, std::string_view name) {
     switch (v_->type()) {
-        case Type::UInt:
+        case JsonType::UInt:
             if (v_->as_uint() <= max) return v_->as_uint();
             fail(invalid_value(describe(*v_), name));
-        case Type::Int: fail(invalid_value(describe(*v_), name));
+        case JsonType::Int: fail(invalid_value(describe(*v_), name));
         default: fail(invalid_type(describe(*v_), name));
     }
 }
@@ -911,16 +923,16 @@ int ValueDe::plain_enum(std::span<const std::string_view> names) {
 
 Tagged ValueDe::tagged(std::string_view tag, std::span<const std::string_view> names, std::string_view expected) {
     Tagged out;
-    auto read_tag = [&](const Value& t) -> int {
+    auto read_tag = [&](const JsonValue& t) -> int {
         if (!t.is_string()) fail(invalid_type(describe(t), "variant identifier"));
         int idx = find_name(names, t.as_string());
         if (idx < 0) fail(unknown_variant(t.as_string(), names));
         return idx;
     };
     if (v_->is_object()) {
-        Object rest;
+        JsonObject rest;
         bool have_tag = false;
-        for (const Member* m : members()) {
+        for (const JsonMember* m : members()) {
             if (m->key == tag) {
                 if (have_tag) fail(duplicate_field(tag));
                 out.index = read_tag(m->value);
@@ -930,18 +942,18 @@ Tagged ValueDe::tagged(std::string_view tag, std::span<const std::string_view> n
             }
         }
         if (!have_tag) fail(missing_field(tag));
-        out.content = Value(std::move(rest));
+        out.content = JsonValue(std::move(rest));
         return out;
     }
     if (v_->is_array()) {
         const auto& a = v_->as_array();
         if (a.empty()) fail(missing_field(tag));
         out.index = read_tag(a[0]);
-        out.content = Value(Array(a.begin() + 1, a.end()));
+        out.content = JsonValue(JsonArray(a.begin() + 1, a.end()));
         return out;
     }
     fail(invalid_type(describe(*v_), expected));
 }
 
 }  // namespace detail
-}  // namespace vrl::json
+}  // namespace vrl::model

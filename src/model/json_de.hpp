@@ -1,8 +1,8 @@
 #pragma once
-// Internal to src/model: the two reading modes behind json::parse and the record readers.
+// Internal to src/model: the two reading modes behind parse_json and the record readers.
 //
 // TextDe reads straight from JSON text (document order, positions, repeated keys visible);
-// ValueDe reads an already parsed json::Value (object keys ascending, last repeat wins), or, in
+// ValueDe reads an already parsed JsonValue (object keys ascending, last repeat wins), or, in
 // "content" mode, the buffered remainder of a tagged enum object in its stored order.
 // Both throw DeFail internally; the public entry points catch it and return Result.
 // A DeFail without a position gets the reader's current position at the next enclosing value,
@@ -16,7 +16,7 @@
 
 #include "model/json.hpp"
 
-namespace vrl::json::detail {
+namespace vrl::model::detail {
 
 struct DeFail {
     std::string msg;
@@ -30,7 +30,7 @@ std::string shortest_f64(double d);
 // A string as the failure texts show it: in double quotes, \" \\ \n \r \t \0 and \u{..} escapes.
 std::string debug_quote(std::string_view s);
 // "null", "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map"
-std::string describe(const Value& v);
+std::string describe(const JsonValue& v);
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`"
 std::string one_of(std::span<const std::string_view> names);
 
@@ -66,13 +66,15 @@ struct Num {
     double d = 0.0;
     double as_double() const { return kind == U64 ? static_cast<double>(u) : kind == I64 ? static_cast<double>(i) : d; }
     std::string describe() const;
-    Value to_value() const { return kind == U64 ? Value(u) : kind == I64 ? Value(static_cast<long long>(i)) : Value(d); }
+    JsonValue to_value() const {
+        return kind == U64 ? JsonValue(u) : kind == I64 ? JsonValue(static_cast<long long>(i)) : JsonValue(d);
+    }
 };
 
 // Result of reading an internally tagged enum: the tag's index and the rest, buffered.
 struct Tagged {
     int index = 0;
-    Value content;  // Object (other members, in order) or Array (the elements after the tag)
+    JsonValue content;  // Object (other members, in order) or Array (the elements after the tag)
 };
 
 // ------------------------------------------------------------------------------------------------
@@ -95,7 +97,7 @@ public:
     bool boolean();
     std::string string();
     bool option_none();  // consumes a null and returns true, else leaves the value
-    Value any();
+    JsonValue any();
     void ignore();
     int plain_enum(std::span<const std::string_view> names);
     Tagged tagged(std::string_view tag, std::span<const std::string_view> names, std::string_view expected);
@@ -218,14 +220,14 @@ private:
 class ValueDe {
 public:
     ValueDe() = default;
-    explicit ValueDe(const Value& v, bool content = false) : v_(&v), content_(content) {}
+    explicit ValueDe(const JsonValue& v, bool content = false) : v_(&v), content_(content) {}
 
     double f64();
     uint64_t uint(uint64_t max, std::string_view name);
     bool boolean();
     std::string string();
     bool option_none() { return v_->is_null(); }
-    Value any() { return *v_; }
+    JsonValue any() { return *v_; }
     void ignore() {}
     int plain_enum(std::span<const std::string_view> names);
     Tagged tagged(std::string_view tag, std::span<const std::string_view> names, std::string_view expected);
@@ -235,9 +237,9 @@ public:
     template <class OnSeq>
     void seq(std::string_view expected, OnSeq&& on_seq);
 
-    const Value& value() const { return *v_; }
+    const JsonValue& value() const { return *v_; }
     bool content() const { return content_; }
-    std::vector<const Member*> members() const;
+    std::vector<const JsonMember*> members() const;
     // Elements left over after a record or triple was read from an array.
     void check_seq_end(size_t consumed) const {
         size_t total = v_->as_array().size();
@@ -248,13 +250,13 @@ public:
     }
 
 private:
-    const Value* v_ = nullptr;
+    const JsonValue* v_ = nullptr;
     bool content_ = false;
 };
 
 struct ValueMapAcc {
-    ValueMapAcc(std::vector<const Member*> m, bool c) : members(std::move(m)), content(c) {}
-    std::vector<const Member*> members;
+    ValueMapAcc(std::vector<const JsonMember*> m, bool c) : members(std::move(m)), content(c) {}
+    std::vector<const JsonMember*> members;
     bool content = false;
     size_t pos = 0;
     ValueDe cur;
@@ -269,8 +271,8 @@ struct ValueMapAcc {
 };
 
 struct ValueSeqAcc {
-    ValueSeqAcc(const Array* arr, bool c) : a(arr), content(c) {}
-    const Array* a = nullptr;
+    ValueSeqAcc(const JsonArray* arr, bool c) : a(arr), content(c) {}
+    const JsonArray* a = nullptr;
     bool content = false;
     size_t pos = 0;
     ValueDe cur;
@@ -306,4 +308,4 @@ void ValueDe::seq(std::string_view expected, OnSeq&& on_seq) {
     check_seq_end(acc.pos);
 }
 
-}  // namespace vrl::json::detail
+}  // namespace vrl::model::detail

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vrl {
+namespace vrl::model {
 
 // Saturating double -> u32: NaN gives 0, below 0 gives 0, above the range gives u32 max.
 // Truncates toward zero like a cast would for in-range values.
@@ -41,4 +41,4 @@ inline std::optional<uint32_t> parse_u32_decimal(std::string_view s) {
     return static_cast<uint32_t>(v);
 }
 
-}  // namespace vrl
+}  // namespace vrl::model

@@ -47,7 +47,7 @@ std::string unicode_lower(std::string_view s) {
     const locale_t loc = utf8_ctype();
     for (size_t i = 0; i < s.size();) {
         int32_t cp;
-        const size_t n = utf8::decode(s, i, cp);
+        const size_t n = decode_utf8(s, i, cp);
         if (cp < 0) {
             for (size_t k = 0; k < n; ++k) out += s[i + k];
         } else if (cp < 0x80) {
@@ -55,7 +55,7 @@ std::string unicode_lower(std::string_view s) {
         } else if (cp == 0x130) {
             out += "i\xCC\x87";  // the one code point whose lower case is two
         } else if (loc != static_cast<locale_t>(0)) {
-            utf8::append(out, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc)));
+            append_utf8(out, static_cast<uint32_t>(towlower_l(static_cast<wint_t>(cp), loc)));
         } else {
             out.append(s.substr(i, n));
         }
@@ -68,7 +68,7 @@ std::string_view trim_unicode_space(std::string_view s) {
     size_t begin = 0;
     while (begin < s.size()) {
         int32_t cp;
-        const size_t n = utf8::decode(s, begin, cp);
+        const size_t n = decode_utf8(s, begin, cp);
         if (!is_unicode_space(cp)) break;
         begin += n;
     }
@@ -78,7 +78,7 @@ std::string_view trim_unicode_space(std::string_view s) {
         size_t start = end - 1;
         while (start > begin && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
         int32_t cp;
-        const size_t n = utf8::decode(s, start, cp);
+        const size_t n = decode_utf8(s, start, cp);
         if (start + n != end || !is_unicode_space(cp)) break;
         end = start;
     }

@@ -11,10 +11,10 @@
 namespace vrl::model {
 namespace {
 
-using json::detail::DeFail;
-using json::detail::fail;
-using json::detail::TextDe;
-using json::detail::ValueDe;
+using detail::DeFail;
+using detail::fail;
+using detail::TextDe;
+using detail::ValueDe;
 
 // ---- field tables ----------------------------------------------------------------------------------
 
@@ -271,7 +271,7 @@ VRL_RECORD(AppSettings, "AppSettings",
            dflt("exportFormat", &AppSettings::export_format, std::string("tiff")),
            dflt("tiffCompression", &AppSettings::tiff_compression, true),
            dflt("units", &AppSettings::units, std::string("metric")),
-           dflt("modeWrapMethods", &AppSettings::mode_wrap_methods, json::Value()),
+           dflt("modeWrapMethods", &AppSettings::mode_wrap_methods, JsonValue()),
            dflt("gridEnabled", &AppSettings::grid_enabled, false),
            dflt("gridSizeMm", &AppSettings::grid_size_mm, 5.0),
            dflt("snapToGrid", &AppSettings::snap_to_grid, true),
@@ -367,7 +367,7 @@ R read_record(D& d) {
                     continue;
                 }
                 with_field(fields, static_cast<size_t>(idx), [&](const auto& f) {
-                    if (seen[static_cast<size_t>(idx)]) fail(json::detail::duplicate_field(f.key));
+                    if (seen[static_cast<size_t>(idx)]) fail(detail::duplicate_field(f.key));
                     using M = std::remove_cvref_t<decltype(out.*(f.mem))>;
                     out.*(f.mem) = read_as<M>(map.value());
                 });
@@ -375,7 +375,7 @@ R read_record(D& d) {
             }
             for_each_field(fields, [&](size_t i, const auto& f) {
                 if (seen[i]) return;
-                if (f.kind == Kind::Required) fail(json::detail::missing_field(f.key));
+                if (f.kind == Kind::Required) fail(detail::missing_field(f.key));
                 if (f.kind == Kind::Defaulted) out.*(f.mem) = f.def;
                 else out.*(f.mem) = {};
             });
@@ -388,7 +388,7 @@ R read_record(D& d) {
                 } else if (f.kind == Kind::Defaulted) {
                     out.*(f.mem) = f.def;
                 } else {
-                    fail(json::detail::invalid_length(
+                    fail(detail::invalid_length(
                         seq.count(), expected + " with " + std::to_string(N) + (N == 1 ? " element" : " elements")));
                 }
             });
@@ -448,13 +448,13 @@ T read_as(D& d) {
         return d.uint(UINT64_MAX, "u64");
     } else if constexpr (std::is_same_v<T, std::string>) {
         return d.string();
-    } else if constexpr (std::is_same_v<T, json::Value>) {
-        return json::normalized(d.any());
+    } else if constexpr (std::is_same_v<T, JsonValue>) {
+        return normalized_json(d.any());
     } else if constexpr (std::is_same_v<T, Rgb>) {
         Rgb c{};
         d.seq("an array of length 3", [&](auto& s) {
             for (size_t i = 0; i < 3; ++i) {
-                if (!s.next()) fail(json::detail::invalid_length(i, "an array of length 3"));
+                if (!s.next()) fail(detail::invalid_length(i, "an array of length 3"));
                 c[i] = read_as<uint8_t>(s.elem());
             }
         });
@@ -485,60 +485,59 @@ T read_as(D& d) {
 // ---- writing ---------------------------------------------------------------------------------------------
 
 template <class T>
-json::Value write_as(const T& v);
+JsonValue write_as(const T& v);
 
 template <class R>
-json::Value write_record(const R& r) {
-    json::Object o;
+JsonValue write_record(const R& r) {
+    JsonObject o;
     for_each_field(Def<R>::fields(), [&](size_t, const auto& f) {
         const auto& m = r.*(f.mem);
         using M = std::remove_cvref_t<decltype(m)>;
         if constexpr (is_optional<M>::value) {
             if (f.omit_none && !m) return;
         }
-        o.push_back(json::Member{std::string(f.key), write_as(m)});
+        o.push_back(JsonMember{std::string(f.key), write_as(m)});
     });
-    return json::Value(std::move(o));
+    return JsonValue(std::move(o));
 }
 
-json::Value write_rgb(const Rgb& c) {
-    return json::Value(
-        json::Array{json::Value(unsigned(c[0])), json::Value(unsigned(c[1])), json::Value(unsigned(c[2]))});
+JsonValue write_rgb(const Rgb& c) {
+    return JsonValue(JsonArray{JsonValue(unsigned(c[0])), JsonValue(unsigned(c[1])), JsonValue(unsigned(c[2]))});
 }
 
 template <class T>
-json::Value write_as(const T& v) {
+JsonValue write_as(const T& v) {
     if constexpr (std::is_same_v<T, double> || std::is_same_v<T, bool>) {
-        return json::Value(v);
+        return JsonValue(v);
     } else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, uint64_t>) {
-        return json::Value(static_cast<unsigned long long>(v));
+        return JsonValue(static_cast<unsigned long long>(v));
     } else if constexpr (std::is_same_v<T, std::string>) {
-        return json::Value(v);
-    } else if constexpr (std::is_same_v<T, json::Value>) {
-        return json::normalized(v);
+        return JsonValue(v);
+    } else if constexpr (std::is_same_v<T, JsonValue>) {
+        return normalized_json(v);
     } else if constexpr (std::is_same_v<T, Rgb>) {
         return write_rgb(v);
     } else if constexpr (is_optional<T>::value) {
-        return v ? write_as(*v) : json::Value();
+        return v ? write_as(*v) : JsonValue();
     } else if constexpr (is_vector<T>::value) {
-        json::Array a;
+        JsonArray a;
         a.reserve(v.size());
         for (const auto& e : v) a.push_back(write_as(e));
-        return json::Value(std::move(a));
+        return JsonValue(std::move(a));
     } else if constexpr (PlainEnum<T>) {
-        return json::Value(EnumNames<T>::names[static_cast<size_t>(v)]);
+        return JsonValue(EnumNames<T>::names[static_cast<size_t>(v)]);
     } else if constexpr (std::is_same_v<T, WrapMethod>) {
-        json::Object o{json::Member{"type", json::Value(kWrapNames[static_cast<size_t>(v.kind)])}};
-        if (v.kind == WrapKind::SolidColor) o.push_back(json::Member{"color", json::Value(v.color)});
-        return json::Value(std::move(o));
+        JsonObject o{JsonMember{"type", JsonValue(kWrapNames[static_cast<size_t>(v.kind)])}};
+        if (v.kind == WrapKind::SolidColor) o.push_back(JsonMember{"color", JsonValue(v.color)});
+        return JsonValue(std::move(o));
     } else if constexpr (std::is_same_v<T, FontColorMode>) {
-        json::Object o{json::Member{"type", json::Value(kFontColorNames[static_cast<size_t>(v.kind)])}};
-        if (v.kind == FontColorKind::Custom) o.push_back(json::Member{"color", write_rgb(v.color)});
-        return json::Value(std::move(o));
+        JsonObject o{JsonMember{"type", JsonValue(kFontColorNames[static_cast<size_t>(v.kind)])}};
+        if (v.kind == FontColorKind::Custom) o.push_back(JsonMember{"color", write_rgb(v.color)});
+        return JsonValue(std::move(o));
     } else if constexpr (std::is_same_v<T, PanelLayout>) {
-        json::Object o{json::Member{"type", json::Value(kLayoutNames[static_cast<size_t>(v.kind)])}};
-        if (v.kind == PanelLayoutKind::Grid) o.push_back(json::Member{"columns", json::Value(v.columns)});
-        return json::Value(std::move(o));
+        JsonObject o{JsonMember{"type", JsonValue(kLayoutNames[static_cast<size_t>(v.kind)])}};
+        if (v.kind == PanelLayoutKind::Grid) o.push_back(JsonMember{"columns", JsonValue(v.columns)});
+        return JsonValue(std::move(o));
     } else {
         static_assert(Record<T>, "no writer for this type");
         return write_record(v);
@@ -565,7 +564,7 @@ Result<T> from_json(std::string_view text) {
 }
 
 template <class T>
-Result<T> from_value(const json::Value& v) {
+Result<T> from_value(const JsonValue& v) {
     ValueDe de(v);
     try {
         return read_as<T>(de);
@@ -577,14 +576,14 @@ Result<T> from_value(const json::Value& v) {
 }
 
 template <class T>
-json::Value to_value(const T& r) {
+JsonValue to_value(const T& r) {
     return write_as(r);
 }
 
 Result<std::optional<PrintOrientation>> orientation_from_json_opt(std::string_view text) {
     return from_json<std::optional<PrintOrientation>>(text);
 }
-Result<std::optional<PrintOrientation>> orientation_from_value_opt(const json::Value& v) {
+Result<std::optional<PrintOrientation>> orientation_from_value_opt(const JsonValue& v) {
     return from_value<std::optional<PrintOrientation>>(v);
 }
 
@@ -599,10 +598,10 @@ std::string_view to_string(WrapKind v) { return kWrapNames[static_cast<size_t>(v
 std::string_view to_string(FontColorKind v) { return kFontColorNames[static_cast<size_t>(v)]; }
 std::string_view to_string(PanelLayoutKind v) { return kLayoutNames[static_cast<size_t>(v)]; }
 
-#define VRL_INSTANTIATE(...)                                                  \
-    template Result<__VA_ARGS__> from_json<__VA_ARGS__>(std::string_view);    \
-    template Result<__VA_ARGS__> from_value<__VA_ARGS__>(const json::Value&); \
-    template json::Value to_value<__VA_ARGS__>(const __VA_ARGS__&);
+#define VRL_INSTANTIATE(...)                                                \
+    template Result<__VA_ARGS__> from_json<__VA_ARGS__>(std::string_view);  \
+    template Result<__VA_ARGS__> from_value<__VA_ARGS__>(const JsonValue&); \
+    template JsonValue to_value<__VA_ARGS__>(const __VA_ARGS__&);
 
 #define VRL_INSTANTIATE_WITH_LIST(T) \
     VRL_INSTANTIATE(T)               \
@@ -649,7 +648,7 @@ VRL_INSTANTIATE(bool)
 VRL_INSTANTIATE(uint8_t)
 VRL_INSTANTIATE(uint64_t)
 VRL_INSTANTIATE(Rgb)
-VRL_INSTANTIATE(json::Value)
+VRL_INSTANTIATE(JsonValue)
 VRL_INSTANTIATE(std::optional<PrintOrientation>)
 
 #undef VRL_INSTANTIATE_WITH_LIST

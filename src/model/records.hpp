@@ -12,11 +12,11 @@
 //                                  only white space may follow.
 //   model::from_value<R>(value)    command arguments / already parsed values: object keys in
 //                                  ascending byte order, the last of a repeated key wins.
-//   model::to_value(r)             json::Value in declaration order.
+//   model::to_value(r)             JsonValue in declaration order.
 //   model::to_compact(r)           reply text (no white space).
 //   model::to_pretty(r)            stored-file text (two-space indentation).
 // from_value also serves the scalars used as command arguments: std::string, double, bool,
-// uint32_t, uint8_t, json::Value, std::vector<std::string>, std::vector<double>.
+// uint32_t, uint8_t, JsonValue, std::vector<std::string>, std::vector<double>.
 // Named forms exist for the most used ones (canvas_config_from_json, ...).
 #include <array>
 #include <cstdint>
@@ -334,7 +334,7 @@ struct AppSettings {
     std::string export_format = "tiff";
     bool tiff_compression = true;
     std::string units = "metric";
-    json::Value mode_wrap_methods = json::Value::object();  // absent key: null
+    JsonValue mode_wrap_methods = JsonValue::object();  // absent key: null
     bool grid_enabled = false;
     double grid_size_mm = 5.0;
     bool snap_to_grid = true;
@@ -358,21 +358,21 @@ struct BatchJob {
 template <class T>
 Result<T> from_json(std::string_view text);
 template <class T>
-Result<T> from_value(const json::Value& v);
+Result<T> from_value(const JsonValue& v);
 template <class T>
-json::Value to_value(const T& r);
+JsonValue to_value(const T& r);
 template <class T>
 std::string to_compact(const T& r) {
-    return json::to_compact(to_value(r));
+    return to_compact_json(to_value(r));
 }
 template <class T>
 std::string to_pretty(const T& r) {
-    return json::to_pretty(to_value(r));
+    return to_pretty_json(to_value(r));
 }
 
 // An optional value stored on its own (null for none); text: null or the value.
 Result<std::optional<PrintOrientation>> orientation_from_json_opt(std::string_view text);
-Result<std::optional<PrintOrientation>> orientation_from_value_opt(const json::Value& v);
+Result<std::optional<PrintOrientation>> orientation_from_value_opt(const JsonValue& v);
 
 // Names of plain enum choices, as written ("lengthwise", "tiff", "topLeft", ...).
 std::string_view to_string(PrintOrientation v);
@@ -388,18 +388,18 @@ std::string_view to_string(PanelLayoutKind v);  // "horizontal", "vertical", "gr
 
 // Named forms.
 inline Result<CanvasConfig> canvas_config_from_json(std::string_view t) { return from_json<CanvasConfig>(t); }
-inline Result<CanvasConfig> canvas_config_from_value(const json::Value& v) { return from_value<CanvasConfig>(v); }
+inline Result<CanvasConfig> canvas_config_from_value(const JsonValue& v) { return from_value<CanvasConfig>(v); }
 inline Result<MarkerConfig> marker_config_from_json(std::string_view t) { return from_json<MarkerConfig>(t); }
-inline Result<MarkerConfig> marker_config_from_value(const json::Value& v) { return from_value<MarkerConfig>(v); }
+inline Result<MarkerConfig> marker_config_from_value(const JsonValue& v) { return from_value<MarkerConfig>(v); }
 inline Result<EdgeLabelConfig> edge_label_config_from_json(std::string_view t) { return from_json<EdgeLabelConfig>(t); }
-inline Result<EdgeLabelConfig> edge_label_config_from_value(const json::Value& v) {
+inline Result<EdgeLabelConfig> edge_label_config_from_value(const JsonValue& v) {
     return from_value<EdgeLabelConfig>(v);
 }
-inline Result<LogoProfile> logo_profile_from_value(const json::Value& v) { return from_value<LogoProfile>(v); }
+inline Result<LogoProfile> logo_profile_from_value(const JsonValue& v) { return from_value<LogoProfile>(v); }
 inline Result<CollageTemplateItem> collage_template_item_from_json(std::string_view t) {
     return from_json<CollageTemplateItem>(t);
 }
-inline Result<CollageTemplateItem> collage_template_item_from_value(const json::Value& v) {
+inline Result<CollageTemplateItem> collage_template_item_from_value(const JsonValue& v) {
     return from_value<CollageTemplateItem>(v);
 }
 inline std::string write_export_result(const ExportResult& r) { return to_compact(r); }
@@ -409,10 +409,10 @@ inline std::string write_calibration_profile(const CalibrationProfile& r) { retu
 inline std::string write_logo_profile(const LogoProfile& r) { return to_compact(r); }
 
 // The `warnings` key of a reply: appends `"warnings":[...]` (compact) to an object being built.
-inline void set_warnings(json::Value& reply, const std::vector<std::string>& warnings) {
-    json::Array a;
+inline void set_warnings(JsonValue& reply, const std::vector<std::string>& warnings) {
+    JsonArray a;
     for (const auto& w : warnings) a.emplace_back(w);
-    reply.set("warnings", json::Value(std::move(a)));
+    reply.set("warnings", JsonValue(std::move(a)));
 }
 
 }  // namespace vrl::model

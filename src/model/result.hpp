@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-namespace vrl {
+namespace vrl::model {
 
 struct Error {
     std::string message;
@@ -41,4 +41,4 @@ struct Unit {};
 using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
-}  // namespace vrl
+}  // namespace vrl::model

@@ -1,8 +1,8 @@
 #include "model/utf8.hpp"
 
-namespace vrl::utf8 {
+namespace vrl::model {
 
-size_t decode(std::string_view s, size_t i, int32_t& cp) {
+size_t decode_utf8(std::string_view s, size_t i, int32_t& cp) {
     const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
     const uint8_t c = b(i);
     if (c < 0x80) {
@@ -61,21 +61,21 @@ size_t decode(std::string_view s, size_t i, int32_t& cp) {
     return k;
 }
 
-bool is_valid(std::string_view s) {
+bool is_valid_utf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         int32_t cp;
-        i += decode(s, i, cp);
+        i += decode_utf8(s, i, cp);
         if (cp < 0) return false;
     }
     return true;
 }
 
-std::string lossy(std::string_view s) {
+std::string lossy_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         int32_t cp;
-        const size_t n = decode(s, i, cp);
+        const size_t n = decode_utf8(s, i, cp);
         if (cp < 0) out += "\xEF\xBF\xBD";
         else out.append(s.substr(i, n));
         i += n;
@@ -83,7 +83,7 @@ std::string lossy(std::string_view s) {
     return out;
 }
 
-void append(std::string& out, uint32_t cp) {
+void append_utf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -101,4 +101,4 @@ void append(std::string& out, uint32_t cp) {
     }
 }
 
-}  // namespace vrl::utf8
+}  // namespace vrl::model

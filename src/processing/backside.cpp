@@ -17,15 +17,15 @@ void overlay_logo(image::RgbImage& sheet, uint32_t back_margin_px, const image::
     const double alpha_scale = std::min(1.0, profile.opacity / 100.0);
     if (!(alpha_scale > 0.0)) return;
 
-    uint32_t T = round_u32(static_cast<double>(profile.size_percent) * A / 100.0);
+    uint32_t T = model::round_u32(static_cast<double>(profile.size_percent) * A / 100.0);
     if (T < 5) T = 4;
     if (T > A) T = A;
 
     const int64_t W = sheet.width, H = sheet.height;
     const double w0 = logo.width, h0 = logo.height;
     const double scale = std::min(static_cast<double>(W) / w0, static_cast<double>(T) / h0);
-    const int64_t w = std::max<uint32_t>(round_u32(w0 * scale), 1);
-    const int64_t h = std::max<uint32_t>(round_u32(h0 * scale), 1);
+    const int64_t w = std::max<uint32_t>(model::round_u32(w0 * scale), 1);
+    const int64_t h = std::max<uint32_t>(model::round_u32(h0 * scale), 1);
 
     const int64_t x0 = std::max<int64_t>(W - w, 0) / 2;
     const bool top = profile.position == LogoPosition::TopLeft || profile.position == LogoPosition::TopRight ||

@@ -168,7 +168,7 @@ RgbImage render_calibration_pattern(uint32_t width_mm, uint32_t height_mm, uint3
                                     const std::string& width_label, const std::string& height_label,
                                     const std::string& unit_label) {
     const Texts& tx = english ? kEnglish : kGerman;
-    const uint32_t Wu = round_u32(width_mm / 25.4 * dpi), Hu = round_u32(height_mm / 25.4 * dpi);
+    const uint32_t Wu = model::round_u32(width_mm / 25.4 * dpi), Hu = model::round_u32(height_mm / 25.4 * dpi);
     RgbImage img(Wu, Hu, 255);
     Painter p(img, dpi);
     const int64_t W = Wu, H = Hu;

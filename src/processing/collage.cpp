@@ -129,7 +129,7 @@ void draw_shadow(RgbImage& canvas, int64_t W, int64_t H, const model::CollageSha
     int64_t sx = round_pos(shadow.offset_x * p);
     int64_t sy = round_pos(shadow.offset_y * p);
     double sigma_d = std::round(shadow.blur * p * 0.4);
-    int64_t sigma = std::max<int64_t>(static_cast<int64_t>(std::min<double>(sat_u32(sigma_d), 1e9)), 1);
+    int64_t sigma = std::max<int64_t>(static_cast<int64_t>(std::min<double>(model::sat_u32(sigma_d), 1e9)), 1);
     int64_t q = 3 * sigma + 2;
     // The blurred peak can never exceed 0.4 * tw/(2s+1) * th/(2s+1): below the drawing
     // threshold the shadow is invisible and nothing needs computing.
@@ -255,8 +255,8 @@ RgbImage cut_item(const RgbImage& src, uint32_t fw, uint32_t fh, const std::opti
     uint32_t cx = 0, cy = 0, cw = w, ch = h;
     if (crop) {
         double kx = fw ? double(w) / fw : 1.0, ky = fh ? double(h) / fh : 1.0;
-        uint32_t xp = round_u32(crop->x * kx), yp = round_u32(crop->y * ky);
-        uint32_t cwp = round_u32(crop->width * kx), chp = round_u32(crop->height * ky);
+        uint32_t xp = model::round_u32(crop->x * kx), yp = model::round_u32(crop->y * ky);
+        uint32_t cwp = model::round_u32(crop->width * kx), chp = model::round_u32(crop->height * ky);
         cx = w ? std::min(xp, w - 1) : 0;
         cy = h ? std::min(yp, h - 1) : 0;
         cw = std::max<uint32_t>(1, std::min(cwp, w - cx));
@@ -264,10 +264,10 @@ RgbImage cut_item(const RgbImage& src, uint32_t fw, uint32_t fh, const std::opti
     } else {
         double target = double(tw) / double(th);
         if (double(w) / double(h) > target) {
-            cw = std::max<uint32_t>(1, std::min(round_u32(target * h), w));
+            cw = std::max<uint32_t>(1, std::min(model::round_u32(target * h), w));
             cx = (w - cw) / 2;
         } else {
-            ch = std::max<uint32_t>(1, std::min(round_u32(double(w) / target), h));
+            ch = std::max<uint32_t>(1, std::min(model::round_u32(double(w) / target), h));
             cy = (h - ch) / 2;
         }
     }
@@ -283,18 +283,18 @@ std::string size_error(double w, double h) { return fmt::format("Invalid collage
 
 }  // namespace
 
-Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi) {
+model::Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi) {
     double w = std::round(width_mm / 25.4 * dpi), h = std::round(height_mm / 25.4 * dpi);
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1) return err(size_error(width_mm, height_mm));
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1) return model::err(size_error(width_mm, height_mm));
     if (!pixel_count_allowed(static_cast<uint64_t>(std::min(w, 1e12)), static_cast<uint64_t>(std::min(h, 1e12))))
-        return err(size_error(width_mm, height_mm));
-    return std::pair<uint32_t, uint32_t>{round_u32(w), round_u32(h)};
+        return model::err(size_error(width_mm, height_mm));
+    return std::pair<uint32_t, uint32_t>{model::round_u32(w), model::round_u32(h)};
 }
 
 RgbImage render_collage(const std::vector<model::CollageItem>& items, double canvas_width_mm, double canvas_height_mm,
                         const CollageBackground& background, double dpi, bool preview, uint32_t source_limit) {
-    const uint32_t Wu = round_u32(canvas_width_mm / 25.4 * dpi);
-    const uint32_t Hu = round_u32(canvas_height_mm / 25.4 * dpi);
+    const uint32_t Wu = model::round_u32(canvas_width_mm / 25.4 * dpi);
+    const uint32_t Hu = model::round_u32(canvas_height_mm / 25.4 * dpi);
     const int64_t W = Wu, H = Hu;
     const double p = dpi / 25.4;
 
@@ -306,7 +306,8 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
         const auto& photo = *background.image;
         double iw = photo.width, ih = photo.height;
         double s = std::max(double(W) / iw, double(H) / ih) * std::max(background.scale, 1.0);
-        uint32_t sw = std::max<uint32_t>(round_u32(iw * s), 1), sh = std::max<uint32_t>(round_u32(ih * s), 1);
+        uint32_t sw = std::max<uint32_t>(model::round_u32(iw * s), 1),
+                 sh = std::max<uint32_t>(model::round_u32(ih * s), 1);
         if (pixel_count_allowed(sw, sh)) {
             RgbImage scaled = image::resample_decoded(photo, sw, sh, image::ResampleFilter::Triangle);
             int64_t ox = std::max<int64_t>(0, round_i64((double(sw) - W) * std::clamp(background.pos_x, 0.0, 1.0)));
@@ -327,15 +328,15 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
 
     for (const model::CollageItem* item : order) {
         if (!item->image_path) continue;  // an empty slot
-        uint32_t tw = round_u32(item->width_mm * p), th = round_u32(item->height_mm * p);
+        uint32_t tw = model::round_u32(item->width_mm * p), th = model::round_u32(item->height_mm * p);
         if (tw == 0 || th == 0 || !pixel_count_allowed(tw, th)) continue;
         auto source = item_source(*item);
         if (!source || source->image.width == 0 || source->image.height == 0) continue;
         RgbImage& src = source->image;
         if (preview && std::max(src.width, src.height) > source_limit && source_limit > 0) {
             double f = double(source_limit) / double(std::max(src.width, src.height));
-            uint32_t nw = std::max<uint32_t>(1, round_u32(src.width * f));
-            uint32_t nh = std::max<uint32_t>(1, round_u32(src.height * f));
+            uint32_t nw = std::max<uint32_t>(1, model::round_u32(src.width * f));
+            uint32_t nh = std::max<uint32_t>(1, model::round_u32(src.height * f));
             src = resize_triangle(src, nw, nh);
         }
         double r = std::fmod(std::fmod(item->rotation, 360.0) + 360.0, 360.0);

@@ -29,6 +29,6 @@ image::RgbImage render_collage(const std::vector<model::CollageItem>& items, dou
                                uint32_t source_limit);
 
 // Pixel size of a collage canvas at `dpi`, or an error text when it cannot be allocated.
-Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi);
+model::Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi);
 
 }  // namespace vrl::processing

@@ -16,7 +16,7 @@ using model::TextAlignment;
 
 namespace {
 
-int64_t px_round(double v) { return static_cast<int64_t>(round_u32(v)); }
+int64_t px_round(double v) { return static_cast<int64_t>(model::round_u32(v)); }
 
 }  // namespace
 
@@ -59,8 +59,8 @@ std::optional<std::string> edge_label_line(const model::EdgeLabelConfig& config,
 }
 
 uint32_t edge_label_text_height(uint32_t back_margin_px, uint32_t dpi) {
-    const uint32_t k = round_u32(11.0 * dpi / 72.0);
-    const uint32_t m = round_u32(0.8 * back_margin_px);
+    const uint32_t k = model::round_u32(11.0 * dpi / 72.0);
+    const uint32_t m = model::round_u32(0.8 * back_margin_px);
     return std::min(std::max<uint32_t>(k, 2), std::max<uint32_t>(m, 2));
 }
 

@@ -23,7 +23,7 @@ void draw_markers(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t fram
     const int64_t a = back_margin_px;
     if (a < 2) return;
     const int64_t W = sheet.width, H = sheet.height;
-    auto px = [dpi](double mm) -> int64_t { return round_u32(static_cast<double>(dpi) * mm / 25.4); };
+    auto px = [dpi](double mm) -> int64_t { return model::round_u32(static_cast<double>(dpi) * mm / 25.4); };
     // NaN line widths count as 0 and so take the 0.1 mm floor.
     const double line_mm = config.line_width >= 0.1 ? config.line_width : 0.1;
     const int64_t I = std::max<int64_t>(px(line_mm), 1);

@@ -132,19 +132,21 @@ PanelArrangement compute_panel_arrangement(const model::MultiPanelConfig& config
     return out;
 }
 
-Status validate_panel_rects(const std::vector<PanelSourceRect>& rects, uint32_t image_width, uint32_t image_height) {
+model::Status validate_panel_rects(const std::vector<PanelSourceRect>& rects, uint32_t image_width,
+                                   uint32_t image_height) {
     const double iw = image_width, ih = image_height;
     for (const auto& r : rects) {
         // A rectangle with a coordinate that is not a finite number lies nowhere on the image.
         const bool finite =
             std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
         if (!finite || r.x < -0.5 || r.y < -0.5 || r.x + r.width > iw + 0.5 || r.y + r.height > ih + 0.5) {
-            return err(fmt::format("Panel {} out of image bounds: ({},{}) {}x{} in {}x{}", r.index, fmt_fixed(r.x, 0),
-                                   fmt_fixed(r.y, 0), fmt_num(r.width), fmt_num(r.height), image_width, image_height));
+            return model::err(fmt::format("Panel {} out of image bounds: ({},{}) {}x{} in {}x{}", r.index,
+                                          model::fmt_fixed(r.x, 0), model::fmt_fixed(r.y, 0), model::fmt_num(r.width),
+                                          model::fmt_num(r.height), image_width, image_height));
         }
-        if (r.width < 1.0 || r.height < 1.0) return err(fmt::format("Panel {} has zero dimensions", r.index));
+        if (r.width < 1.0 || r.height < 1.0) return model::err(fmt::format("Panel {} has zero dimensions", r.index));
     }
-    return ok_status();
+    return model::ok_status();
 }
 
 }  // namespace vrl::processing

@@ -16,7 +16,7 @@ model::PanelArrangement compute_panel_arrangement(const model::MultiPanelConfig&
 
 // The first rectangle (in list order) that leaves the image by more than half a pixel or is
 // under one pixel wide or high decides the error.
-Status validate_panel_rects(const std::vector<model::PanelSourceRect>& rects, uint32_t image_width,
-                            uint32_t image_height);
+model::Status validate_panel_rects(const std::vector<model::PanelSourceRect>& rects, uint32_t image_width,
+                                   uint32_t image_height);
 
 }  // namespace vrl::processing

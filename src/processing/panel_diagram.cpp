@@ -85,7 +85,7 @@ void draw_panel_diagram(image::RgbImage& canvas, const PanelDiagram& set, size_t
     if (!(wg > 0) || !(hg > 0)) return;
 
     const double bm = back_margin_px;
-    const int64_t box_w = sat_u32(std::max(0.0, std::min(bm * 2.5, canvas.width * 0.15)));
+    const int64_t box_w = model::sat_u32(std::max(0.0, std::min(bm * 2.5, canvas.width * 0.15)));
     const int64_t box_h = std::max<int64_t>(0, static_cast<int64_t>(back_margin_px) - 8);
     if (box_w - 8 < 20) return;
     const double t = std::min(static_cast<double>(box_w - 8) / wg, (bm - 16) / hg);

@@ -18,11 +18,11 @@ extern "C" const unsigned char vrl_res_print_direction_marker_png_end[];
 namespace vrl::processing {
 namespace {
 
-uint32_t px(uint32_t dpi, double mm) { return round_u32(static_cast<double>(dpi) * mm / 25.4); }
+uint32_t px(uint32_t dpi, double mm) { return model::round_u32(static_cast<double>(dpi) * mm / 25.4); }
 
 constexpr Rgb kCaptionGrey{55, 55, 55};
 
-std::string caption(double v) { return "< x " + fmt_fixed(v, 4) + " >"; }
+std::string caption(double v) { return "< x " + model::fmt_fixed(v, 4) + " >"; }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void draw_marker_image(image::RgbImage& sheet, int64_t x, int64_t y, uint32_t ta
     if (target_width == 0) return;
     const RgbaImage& pic = decode_print_direction_marker();
     float hf = static_cast<float>(target_width) * static_cast<float>(pic.height) / static_cast<float>(pic.width);
-    const uint32_t target_height = std::max<uint32_t>(sat_u32(std::round(static_cast<double>(hf))), 1);
+    const uint32_t target_height = std::max<uint32_t>(model::sat_u32(std::round(static_cast<double>(hf))), 1);
     // The part of the scaled picture that lands on the sheet.
     const int64_t vx0 = std::max<int64_t>(x, 0), vy0 = std::max<int64_t>(y, 0);
     const int64_t vx1 = std::min<int64_t>(x + target_width, sheet.width);

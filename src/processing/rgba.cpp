@@ -130,7 +130,7 @@ RgbaImage to_rgba8(const image::DecodedImage& img) {
     return out;
 }
 
-Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png) {
+model::Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png) {
     auto decoded = image::detail::decode_png(png.data(), png.size());
     if (!decoded) return std::move(decoded).take_error();
     return to_rgba8(*decoded);

@@ -26,7 +26,7 @@ struct RgbaImage {
 RgbaImage to_rgba8(const image::DecodedImage& img);
 
 // PNG bytes to RGBA8, through the image decoder.
-Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png);
+model::Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png);
 
 // Lanczos3 resampling of `src` to out_w x out_h (in premultiplied alpha, so transparent
 // pixels lend no colour to the edges), computing only the window of the result that starts

@@ -83,7 +83,7 @@ std::vector<char32_t> decode_utf8(std::string_view s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         int32_t cp;
-        const size_t n = utf8::decode(s, i, cp);
+        const size_t n = model::decode_utf8(s, i, cp);
         if (cp < 0) {
             out.push_back(0xFFFD);
             ++i;
@@ -206,7 +206,7 @@ float text_advance(std::string_view text, float height) {
 
 uint32_t measure_text_width(std::string_view text, float height) {
     float w = text_advance(text, height);
-    return sat_u32(std::ceil(static_cast<double>(w)));
+    return model::sat_u32(std::ceil(static_cast<double>(w)));
 }
 
 }  // namespace vrl::processing

@@ -12,8 +12,8 @@ std::vector<TriptychPanelRect> triptych_panel_rects(const model::CanvasConfig& c
     const uint32_t n = std::clamp<uint32_t>(config.panel_count, 2, 6);
     const double W = canvas.width_mm, g = config.gap_mm;
     const double part_mm = (W - (n - 1) * g) / n;
-    const uint64_t gap_px = round_u32(g / W * source_width);
-    const uint64_t part_px = round_u32(part_mm / W * source_width);
+    const uint64_t gap_px = model::round_u32(g / W * source_width);
+    const uint64_t part_px = model::round_u32(part_mm / W * source_width);
 
     std::vector<TriptychPanelRect> rects;
     rects.reserve(n);

@@ -38,14 +38,15 @@ void load_geometry(Shell& s) {
     gchar* text = nullptr;
     gsize len = 0;
     if (!g_file_get_contents(window_state_path(s).c_str(), &text, &len, nullptr)) return;
-    auto doc = json::parse(std::string_view(text, len));
+    auto doc = model::parse_json(std::string_view(text, len));
     g_free(text);
     if (!doc || !doc->is_object()) return;
     auto num = [&](const char* key, int& out) -> bool {
-        const json::Value* v = doc->find(key);
+        const model::JsonValue* v = doc->find(key);
         if (!v || !v->is_integer()) return false;
-        const int64_t n = v->type() == json::Type::UInt ? static_cast<int64_t>(std::min<uint64_t>(v->as_uint(), 100000))
-                                                        : v->as_int();
+        const int64_t n = v->type() == model::JsonType::UInt
+                              ? static_cast<int64_t>(std::min<uint64_t>(v->as_uint(), 100000))
+                              : v->as_int();
         if (n <= -100000 || n >= 100000) return false;
         out = static_cast<int>(n);
         return true;
@@ -61,7 +62,7 @@ void load_geometry(Shell& s) {
         s.geometry.y = y;
         s.geometry.has_position = true;
     }
-    if (const json::Value* m = doc->find("maximized"); m && m->is_bool()) s.geometry.maximized = m->as_bool();
+    if (const model::JsonValue* m = doc->find("maximized"); m && m->is_bool()) s.geometry.maximized = m->as_bool();
 }
 
 gboolean on_configure(GtkWidget* w, GdkEventConfigure*, gpointer data) {
@@ -102,8 +103,8 @@ void set_window_icon(GtkWindow* win) {
     }
 }
 
-Status create_main_window(Shell& s) {
-    if (s.window) return ok_status();
+model::Status create_main_window(Shell& s) {
+    if (s.window) return model::ok_status();
     load_geometry(s);
     prepare_menu_bar(s);
     GtkWidget* win = gtk_application_window_new(s.app);
@@ -134,14 +135,14 @@ Status create_main_window(Shell& s) {
     attach_drop_handling(s);
     attach_page_keys(s);
     gtk_widget_show_all(win);
-    return ok_status();
+    return model::ok_status();
 }
 
 // The set-up step: German menu, command-line files, then the page may run.
-Status setup_app(Shell& s, const std::vector<std::string>& args_without_program) {
+model::Status setup_app(Shell& s, const std::vector<std::string>& args_without_program) {
     install_menu(s);
     lib::deliver_open_files(s.ctx, lib::collect_open_file_args(args_without_program), [&s] { present_main_window(s); });
-    return ok_status();
+    return model::ok_status();
 }
 
 std::vector<std::string> argv_of(GApplicationCommandLine* cl) {
@@ -226,7 +227,7 @@ void save_geometry(Shell& s) {
     if (!s.window || s.geometry_saved) return;
     s.geometry_saved = true;
     g_mkdir_with_parents(s.data_dir.c_str(), 0700);
-    json::Value state = json::Value::object();
+    model::JsonValue state = model::JsonValue::object();
     state.set("width", s.geometry.width);
     state.set("height", s.geometry.height);
     if (s.geometry.has_position) {
@@ -234,7 +235,7 @@ void save_geometry(Shell& s) {
         state.set("y", s.geometry.y);
     }
     state.set("maximized", s.geometry.maximized);
-    (void)vrl::write_file_atomic(window_state_path(s), json::to_pretty(state));
+    (void)vrl::model::write_file_atomic(window_state_path(s), model::to_pretty_json(state));
 }
 
 void open_uri_externally(const std::string& uri) {

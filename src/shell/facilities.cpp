@@ -93,12 +93,12 @@ void on_chooser_response(GtkNativeDialog* dlg, gint response, gpointer data) {
         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
         std::vector<std::string> paths;
         for (GSList* l = files; l; l = l->next) {
-            paths.push_back(utf8::lossy(static_cast<const char*>(l->data)));
+            paths.push_back(model::lossy_utf8(static_cast<const char*>(l->data)));
             g_free(l->data);
         }
         g_slist_free(files);
         if (call->multiple) body = lib::json_string_array(paths);
-        else if (!paths.empty()) body = json::quote(paths.front());
+        else if (!paths.empty()) body = model::quote_json(paths.front());
     }
     call->reply(true, body);
     delete call;
@@ -159,7 +159,7 @@ std::string with_filter_extension(const std::string& path, const SaveCall& call,
 // GTK asked about replacing the typed name only: a file under the completed name is asked about here.
 // The question follows the menu's language, as the page's own texts do.
 bool confirm_replace(GtkWindow* parent, const std::string& path, bool german) {
-    const std::string name = utf8::lossy(std::filesystem::path(path).filename().string());
+    const std::string name = model::lossy_utf8(std::filesystem::path(path).filename().string());
     GtkWidget* dlg = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL,
                                             german ? "Eine Datei namens \u201E%s\u201C existiert bereits. Ersetzen?"
@@ -184,7 +184,7 @@ void on_save_response(GtkNativeDialog* dlg, gint response, gpointer data) {
             std::error_code ec;
             const bool replaces_unasked = path != typed && std::filesystem::exists(path, ec);
             if (!replaces_unasked || confirm_replace(call->parent, path, call->german))
-                body = json::quote(utf8::lossy(path));
+                body = model::quote_json(model::lossy_utf8(path));
         }
     }
     call->reply(true, body);

@@ -40,7 +40,7 @@ struct ActionData {
 
 void handle_menu_event(Shell& s, const std::string& id) {
     switch (lib::classify_menu_event(id)) {
-        case lib::MenuAction::EmitToPage: s.ctx.emit_event("menu-action", json::quote(id)); break;
+        case lib::MenuAction::EmitToPage: s.ctx.emit_event("menu-action", model::quote_json(id)); break;
         case lib::MenuAction::ToggleFullscreen: toggle_fullscreen(s); break;
         case lib::MenuAction::OpenHelp: {
             std::string lang = "de";

@@ -79,7 +79,7 @@ void open_uri_externally(const std::string& uri);
 bool is_external_uri(const std::string& uri);
 
 // webview.cpp
-Result<WebKitWebView*> create_web_view(Shell& s);
+model::Result<WebKitWebView*> create_web_view(Shell& s);
 void emit_to_page(Shell& s, const std::string& name, const std::string& payload_json);
 void attach_drop_handling(Shell& s);
 

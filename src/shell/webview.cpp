@@ -108,7 +108,7 @@ void answer(const std::shared_ptr<PendingReply>& p, bool ok, const std::string& 
         webkit_script_message_reply_return_value(p->reply, v);
         g_object_unref(v);
     } else if (body.find('\0') != std::string::npos) {
-        const std::string marked = std::string(kWholeText) + json::quote(body);  // no NUL left in it
+        const std::string marked = std::string(kWholeText) + model::quote_json(body);  // no NUL left in it
         webkit_script_message_reply_return_error_message(p->reply, marked.c_str());
     } else {
         webkit_script_message_reply_return_error_message(p->reply, body.c_str());
@@ -247,7 +247,7 @@ bool offers_uri_list(GdkDragContext* ctx) {
 }
 
 std::string drag_payload(const char* type, const std::vector<std::string>& paths, int x, int y) {
-    return fmt::format("{{\"type\":{},\"paths\":{},\"position\":{{\"x\":{},\"y\":{}}}}}", json::quote(type),
+    return fmt::format("{{\"type\":{},\"paths\":{},\"position\":{{\"x\":{},\"y\":{}}}}}", model::quote_json(type),
                        lib::json_string_array(paths), x, y);
 }
 
@@ -306,7 +306,7 @@ void on_drag_data_received(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, Gt
     if (gchar** uris = gtk_selection_data_get_uris(sel)) {
         for (gchar** u = uris; *u; ++u) {
             if (gchar* p = g_filename_from_uri(*u, nullptr, nullptr)) {
-                paths.push_back(utf8::lossy(p));
+                paths.push_back(model::lossy_utf8(p));
                 g_free(p);
             }
         }
@@ -319,14 +319,14 @@ void on_drag_data_received(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, Gt
 
 }  // namespace
 
-Result<WebKitWebView*> create_web_view(Shell& s) {
+model::Result<WebKitWebView*> create_web_view(Shell& s) {
     const std::string web_dir = s.data_dir + "/webview";
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/org.vorlumen.Vorlumen/webview";
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", web_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* wc = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    if (!wc) return err("the web context could not be created");
+    if (!wc) return model::err("the web context could not be created");
     s.web_context = wc;
     webkit_web_context_set_cache_model(wc, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(wc, "app", on_app_scheme, &s, nullptr);
@@ -340,7 +340,7 @@ Result<WebKitWebView*> create_web_view(Shell& s) {
 
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "invoke", nullptr))
-        return err("the command bridge could not be registered");
+        return model::err("the command bridge could not be registered");
     g_signal_connect(ucm, "script-message-with-reply-received::invoke", G_CALLBACK(on_invoke), &s);
     WebKitUserScript* bridge = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -357,7 +357,7 @@ Result<WebKitWebView*> create_web_view(Shell& s) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", wc, "user-content-manager", ucm,
                                               "is-controlled-by-automation", s.automation ? TRUE : FALSE, nullptr));
     g_object_unref(ucm);
-    if (!view) return err("the web view could not be created");
+    if (!view) return model::err("the web view could not be created");
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -381,7 +381,8 @@ void attach_drop_handling(Shell& s) {
 
 void emit_to_page(Shell& s, const std::string& name, const std::string& payload_json) {
     if (!s.view) return;
-    const std::string js = fmt::format("window.__vrlEmit&&window.__vrlEmit({},{});", json::quote(name), payload_json);
+    const std::string js =
+        fmt::format("window.__vrlEmit&&window.__vrlEmit({},{});", model::quote_json(name), payload_json);
     webkit_web_view_evaluate_javascript(s.view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
 }

@@ -26,14 +26,14 @@ std::string home_dir() {
 
 }  // namespace
 
-Result<std::string> app_data_dir_path() {
+model::Result<std::string> app_data_dir_path() {
     std::string base;
     // Relative values are invalid by the XDG rules and are ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
         base = xdg;
     } else {
         std::string home = home_dir();
-        if (home.empty()) return err("Failed to get app data dir: no home directory found");
+        if (home.empty()) return model::err("Failed to get app data dir: no home directory found");
         base = home + "/.local/share";
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
@@ -41,12 +41,12 @@ Result<std::string> app_data_dir_path() {
     return base + "/" + std::string(kAppIdentifier);
 }
 
-Status create_dir_all(const std::string& path) {
-    if (path.empty()) return err(std::strerror(ENOENT));
+model::Status create_dir_all(const std::string& path) {
+    if (path.empty()) return model::err(std::strerror(ENOENT));
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return ok_status();
-        return err(std::strerror(EEXIST));
+        if (S_ISDIR(st.st_mode)) return model::ok_status();
+        return model::err(std::strerror(EEXIST));
     }
     // Create each missing component in turn; a concurrent creator is no error.
     for (size_t pos = 1; pos <= path.size(); ++pos) {
@@ -56,20 +56,20 @@ Status create_dir_all(const std::string& path) {
             int e = errno;
             if (e == EEXIST) {
                 if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-                return err(std::strerror(ENOTDIR));
+                return model::err(std::strerror(ENOTDIR));
             }
-            return err(std::strerror(e));
+            return model::err(std::strerror(e));
         }
     }
-    return ok_status();
+    return model::ok_status();
 }
 
-Result<std::string> ensure_store_dir(std::string_view sub, std::string_view create_error_prefix) {
+model::Result<std::string> ensure_store_dir(std::string_view sub, std::string_view create_error_prefix) {
     auto dir = app_data_dir_path();
     if (!dir) return dir;
     std::string path = *dir;
     if (!sub.empty()) path += "/" + std::string(sub);
-    if (auto st = create_dir_all(path); !st) return err(std::string(create_error_prefix) + st.error());
+    if (auto st = create_dir_all(path); !st) return model::err(std::string(create_error_prefix) + st.error());
     return path;
 }
 

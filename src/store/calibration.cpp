@@ -20,15 +20,15 @@ std::mutex& calibration_mutex() {
     return m;
 }
 
-Status save_locked(const List& list) {
+model::Status save_locked(const List& list) {
     auto path = calibration_profiles_path();
     if (!path) return std::move(path).take_error();
-    if (auto st = replace_store_json(*path, list); !st) return err("Write failed: " + st.error());
-    return ok_status();
+    if (auto st = replace_store_json(*path, list); !st) return model::err("Write failed: " + st.error());
+    return model::ok_status();
 }
 
 // The store's lock, beside "calibration_profiles.json"; the path error is the reply.
-Result<std::unique_ptr<StoreLock>> lock_profiles() {
+model::Result<std::unique_ptr<StoreLock>> lock_profiles() {
     auto path = calibration_profiles_path();
     if (!path) return std::move(path).take_error();
     return std::make_unique<StoreLock>(calibration_mutex(), *path);
@@ -38,34 +38,34 @@ Result<std::unique_ptr<StoreLock>> lock_profiles() {
 
 bool is_usable_factor(double f) { return std::isfinite(f) && f > 0.0; }
 
-Result<std::string> calibration_profiles_path() {
+model::Result<std::string> calibration_profiles_path() {
     auto dir = ensure_store_dir("", "Failed to create dir: ");
     if (!dir) return dir;
     return *dir + "/calibration_profiles.json";
 }
 
-Result<List> load_calibration_profiles() {
+model::Result<List> load_calibration_profiles() {
     auto path = calibration_profiles_path();
     if (!path) return std::move(path).take_error();
     auto text = read_store_text(*path);
-    if (!text) return err("Read failed: " + text.error());
+    if (!text) return model::err("Read failed: " + text.error());
     if (!text->exists) return List{};
     auto list = model::from_json<List>(text->text);
     if (!list) return List{};  // an unparsable file counts as empty; it is kept aside on the next save
     return list;
 }
 
-Status save_calibration_profiles(const List& list) {
+model::Status save_calibration_profiles(const List& list) {
     auto lock = lock_profiles();
     if (!lock) return std::move(lock).take_error();
     return save_locked(list);
 }
 
-Result<List> list_calibration_profiles() { return load_calibration_profiles(); }
+model::Result<List> list_calibration_profiles() { return load_calibration_profiles(); }
 
-Result<model::CalibrationProfile> save_calibration_profile(model::CalibrationProfile profile) {
+model::Result<model::CalibrationProfile> save_calibration_profile(model::CalibrationProfile profile) {
     if (!is_usable_factor(profile.factor_length) || !is_usable_factor(profile.factor_width))
-        return err("Calibration factors must be positive numbers");
+        return model::err("Calibration factors must be positive numbers");
     auto lock = lock_profiles();
     if (!lock) return std::move(lock).take_error();
     auto list = load_calibration_profiles();
@@ -79,7 +79,7 @@ Result<model::CalibrationProfile> save_calibration_profile(model::CalibrationPro
     return profile;
 }
 
-Status delete_calibration_profile(const std::string& id) {
+model::Status delete_calibration_profile(const std::string& id) {
     auto lock = lock_profiles();
     if (!lock) return std::move(lock).take_error();
     auto list = load_calibration_profiles();
@@ -88,14 +88,14 @@ Status delete_calibration_profile(const std::string& id) {
     return save_locked(*list);
 }
 
-Result<model::CalibrationProfile> set_calibration_profile_orientation(
+model::Result<model::CalibrationProfile> set_calibration_profile_orientation(
     const std::string& id, std::optional<model::PrintOrientation> orientation) {
     auto lock = lock_profiles();
     if (!lock) return std::move(lock).take_error();
     auto list = load_calibration_profiles();
     if (!list) return std::move(list).take_error();
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.id == id; });
-    if (it == list->end()) return err("Profile '" + id + "' not found");
+    if (it == list->end()) return model::err("Profile '" + id + "' not found");
     it->default_orientation = orientation;
     model::CalibrationProfile changed = *it;
     if (auto st = save_locked(*list); !st) return std::move(st).take_error();

@@ -17,48 +17,49 @@ std::mutex& templates_mutex() {
     return m;
 }
 
-Status save_locked(const List& list) {
+model::Status save_locked(const List& list) {
     auto path = collage_templates_path();
     if (!path) return std::move(path).take_error();
-    if (auto st = replace_store_json(*path, list); !st) return err("Failed to write templates file: " + st.error());
-    return ok_status();
+    if (auto st = replace_store_json(*path, list); !st)
+        return model::err("Failed to write templates file: " + st.error());
+    return model::ok_status();
 }
 
 }  // namespace
 
-Result<std::string> collage_templates_path() {
+model::Result<std::string> collage_templates_path() {
     auto dir = ensure_store_dir("", "Failed to create app data dir: ");
     if (!dir) return dir;
     return *dir + "/collage_templates.json";
 }
 
-Result<List> load_collage_templates() {
+model::Result<List> load_collage_templates() {
     auto path = collage_templates_path();
     if (!path) return std::move(path).take_error();
     auto text = read_store_text(*path);
-    if (!text) return err("Failed to read templates file: " + text.error());
+    if (!text) return model::err("Failed to read templates file: " + text.error());
     if (!text->exists) return List{};
     auto list = model::from_json<List>(text->text);
-    if (!list) return err("Failed to parse templates file: " + list.error());
+    if (!list) return model::err("Failed to parse templates file: " + list.error());
     return list;
 }
 
 // The store's lock, beside "collage_templates.json"; the path error is the reply.
-Result<std::unique_ptr<StoreLock>> lock_templates() {
+model::Result<std::unique_ptr<StoreLock>> lock_templates() {
     auto path = collage_templates_path();
     if (!path) return std::move(path).take_error();
     return std::make_unique<StoreLock>(templates_mutex(), *path);
 }
 
-Status save_collage_templates(const List& list) {
+model::Status save_collage_templates(const List& list) {
     auto lock = lock_templates();
     if (!lock) return std::move(lock).take_error();
     return save_locked(list);
 }
 
-Result<List> list_collage_templates() { return load_collage_templates(); }
+model::Result<List> list_collage_templates() { return load_collage_templates(); }
 
-Status save_collage_template(const model::CollageTemplate& t) {
+model::Status save_collage_template(const model::CollageTemplate& t) {
     auto lock = lock_templates();
     if (!lock) return std::move(lock).take_error();
     auto list = load_collage_templates();
@@ -69,7 +70,7 @@ Status save_collage_template(const model::CollageTemplate& t) {
     return save_locked(*list);
 }
 
-Status delete_collage_template(const std::string& template_id) {
+model::Status delete_collage_template(const std::string& template_id) {
     auto lock = lock_templates();
     if (!lock) return std::move(lock).take_error();
     auto list = load_collage_templates();

@@ -9,17 +9,17 @@
 namespace vrl::store {
 
 // Errors: "Failed to get app data dir: {}", "Failed to create app data dir: {}".
-Result<std::string> collage_templates_path();
+model::Result<std::string> collage_templates_path();
 
 // An absent file is an empty list. Errors besides the path's: "Failed to read templates file: {}",
 // "Failed to parse templates file: {}" (a damaged file is never overwritten by the commands).
-Result<std::vector<model::CollageTemplate>> load_collage_templates();
+model::Result<std::vector<model::CollageTemplate>> load_collage_templates();
 // Errors besides the path's: "Failed to serialize templates: {}", "Failed to write templates file: {}".
-Status save_collage_templates(const std::vector<model::CollageTemplate>& list);
+model::Status save_collage_templates(const std::vector<model::CollageTemplate>& list);
 
 // The command bodies.
-Result<std::vector<model::CollageTemplate>> list_collage_templates();
-Status save_collage_template(const model::CollageTemplate& t);   // replaces the first of that id, else appends
-Status delete_collage_template(const std::string& template_id);  // removes every one of that id
+model::Result<std::vector<model::CollageTemplate>> list_collage_templates();
+model::Status save_collage_template(const model::CollageTemplate& t);   // replaces the first of that id, else appends
+model::Status delete_collage_template(const std::string& template_id);  // removes every one of that id
 
 }  // namespace vrl::store

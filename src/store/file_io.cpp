@@ -31,21 +31,21 @@ StoreLock::~StoreLock() {
     if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
 }
 
-Result<StoreText> read_store_text(const std::string& path) {
+model::Result<StoreText> read_store_text(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return StoreText{};
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return err(std::strerror(errno));
+    if (fd < 0) return model::err(std::strerror(errno));
     StoreText out;
     out.exists = true;
-    Status got = read_to_end(fd, out.text);
+    model::Status got = model::read_to_end(fd, out.text);
     ::close(fd);
     if (!got) return std::move(got).take_error();
-    if (!utf8::is_valid(out.text)) return err(std::string(kInvalidUtf8));
+    if (!model::is_valid_utf8(out.text)) return model::err(std::string(kInvalidUtf8));
     return out;
 }
 
-Result<std::string> keep_aside(const std::string& path, const std::string* known_bytes) {
+model::Result<std::string> keep_aside(const std::string& path, const std::string* known_bytes) {
     for (int n = 1; n <= 1000; ++n) {
         std::string name = n == 1 ? path + ".bad" : fmt::format("{}.bad-{}", path, n);
         if (::link(path.c_str(), name.c_str()) == 0) return name;
@@ -55,25 +55,25 @@ Result<std::string> keep_aside(const std::string& path, const std::string* known
         if (known_bytes) {
             struct stat st {};
             if (::lstat(name.c_str(), &st) == 0) continue;
-            if (auto w = write_file_atomic(name, *known_bytes); !w) return err(w.error());
+            if (auto w = model::write_file_atomic(name, *known_bytes); !w) return model::err(w.error());
             return name;
         }
-        return err(std::strerror(e));
+        return model::err(std::strerror(e));
     }
-    return err("no free name to keep the unreadable file aside");
+    return model::err("no free name to keep the unreadable file aside");
 }
 
-Status replace_store_file(const std::string& path, const std::string& bytes,
-                          const std::function<bool(std::string_view)>& parses) {
+model::Status replace_store_file(const std::string& path, const std::string& bytes,
+                                 const std::function<bool(std::string_view)>& parses) {
     auto current = read_store_text(path);
     bool usable = current.ok() && (!current->exists || parses(current->text));
     if (!usable) {
         const std::string* known = current.ok() ? &current->text : nullptr;
         if (auto kept = keep_aside(path, known); !kept)
-            return err(fmt::format("could not keep the unreadable file aside: {}", kept.error()));
+            return model::err(fmt::format("could not keep the unreadable file aside: {}", kept.error()));
     }
-    if (auto w = write_file_atomic(path, bytes); !w) return w;
-    return ok_status();
+    if (auto w = model::write_file_atomic(path, bytes); !w) return w;
+    return model::ok_status();
 }
 
 }  // namespace vrl::store

@@ -36,22 +36,22 @@ private:
 };
 
 // Reads the whole file. The error is the system's description, or kInvalidUtf8.
-Result<StoreText> read_store_text(const std::string& path);
+model::Result<StoreText> read_store_text(const std::string& path);
 
 // Keeps the file at `path` under a free name "<path>.bad", "<path>.bad-2", ... (a hard link where
 // possible, so readers keep seeing the file until it is replaced). Gives the name used.
-Result<std::string> keep_aside(const std::string& path, const std::string* known_bytes = nullptr);
+model::Result<std::string> keep_aside(const std::string& path, const std::string* known_bytes = nullptr);
 
 // Replaces the file atomically with `bytes`. A file already there that cannot be read or for which
 // `parses` is false is kept aside first, so a broken store is never silently lost. The error is a
 // description meant for the caller's "Write failed: {}".
-Status replace_store_file(const std::string& path, const std::string& bytes,
-                          const std::function<bool(std::string_view)>& parses);
+model::Status replace_store_file(const std::string& path, const std::string& bytes,
+                                 const std::function<bool(std::string_view)>& parses);
 
 // replace_store_file with the record's stored-file text; an old file that does not read as T
 // is kept aside.
 template <class T>
-Status replace_store_json(const std::string& path, const T& record) {
+model::Status replace_store_json(const std::string& path, const T& record) {
     return replace_store_file(path, model::to_pretty(record),
                               [](std::string_view text) { return model::from_json<T>(text).ok(); });
 }

@@ -33,18 +33,18 @@ std::mutex& logos_mutex() {
 }
 
 // The store's lock, beside "profiles.json"; the folder's error is the reply.
-Result<std::unique_ptr<StoreLock>> lock_profiles() {
+model::Result<std::unique_ptr<StoreLock>> lock_profiles() {
     auto dir = logos_dir();
     if (!dir) return std::move(dir).take_error();
     return std::make_unique<StoreLock>(logos_mutex(), *dir + "/" + std::string(kProfilesFile));
 }
 
-Status save_locked(const List& list) {
+model::Status save_locked(const List& list) {
     auto dir = logos_dir();
     if (!dir) return std::move(dir).take_error();
     if (auto st = replace_store_json(*dir + "/" + std::string(kProfilesFile), list); !st)
-        return err("Write failed: " + st.error());
-    return ok_status();
+        return model::err("Write failed: " + st.error());
+    return model::ok_status();
 }
 
 std::string base_name(const std::string& path) {
@@ -53,20 +53,20 @@ std::string base_name(const std::string& path) {
 }
 
 // The copy goes through the atomic writer like every file we write.
-Status copy_file(const std::string& from, const std::string& to) {
-    auto opened = open_regular_file(from);
+model::Status copy_file(const std::string& from, const std::string& to) {
+    auto opened = model::open_regular_file(from);
     if (!opened) return std::move(opened).take_error();
     const int in = *opened;
-    Status st = write_file_atomic_stream(to, [&](const ByteSink& sink) -> Status {
+    model::Status st = model::write_file_atomic_stream(to, [&](const model::ByteSink& sink) -> model::Status {
         uint8_t buf[65536];
         for (;;) {
             ssize_t got = ::read(in, buf, sizeof buf);
             if (got < 0) {
                 if (errno == EINTR) continue;
-                return err(std::strerror(errno));
+                return model::err(std::strerror(errno));
             }
-            if (got == 0) return ok_status();
-            if (!sink(buf, static_cast<size_t>(got))) return err(std::strerror(errno));  // the system's reason
+            if (got == 0) return model::ok_status();
+            if (!sink(buf, static_cast<size_t>(got))) return model::err(std::strerror(errno));  // the system's reason
         }
     });
     ::close(in);
@@ -105,20 +105,20 @@ AreaAxis area_axis(uint32_t in, uint32_t out) {
 
 }  // namespace
 
-Result<std::string> logos_dir() { return ensure_store_dir("logos", "Failed to create logos dir: "); }
+model::Result<std::string> logos_dir() { return ensure_store_dir("logos", "Failed to create logos dir: "); }
 
-Result<List> load_logo_profiles() {
+model::Result<List> load_logo_profiles() {
     auto dir = logos_dir();
     if (!dir) return std::move(dir).take_error();
     auto text = read_store_text(*dir + "/" + std::string(kProfilesFile));
-    if (!text) return err("Read failed: " + text.error());
+    if (!text) return model::err("Read failed: " + text.error());
     if (!text->exists) return List{};
     auto list = model::from_json<List>(text->text);
     if (!list) return List{};  // silently; the file is kept aside before it is next replaced
     return list;
 }
 
-Status save_logo_profiles(const List& list) {
+model::Status save_logo_profiles(const List& list) {
     auto lock = lock_profiles();
     if (!lock) return std::move(lock).take_error();
     return save_locked(list);
@@ -126,8 +126,8 @@ Status save_logo_profiles(const List& list) {
 
 void logo_thumbnail_size(uint32_t w, uint32_t h, uint32_t& tw, uint32_t& th) {
     double f = std::min(static_cast<double>(kLogoThumbnailSide) / w, static_cast<double>(kLogoThumbnailSide) / h);
-    tw = std::max<uint32_t>(1, round_u32(w * f));
-    th = std::max<uint32_t>(1, round_u32(h * f));
+    tw = std::max<uint32_t>(1, model::round_u32(w * f));
+    th = std::max<uint32_t>(1, model::round_u32(h * f));
 }
 
 image::RgbImage area_average_resize(const image::RgbImage& src, uint32_t dw, uint32_t dh) {
@@ -157,22 +157,22 @@ image::RgbImage area_average_resize(const image::RgbImage& src, uint32_t dw, uin
                 const double* p = mid.data() + (static_cast<size_t>(ay.first[o] + k) * dw + x) * 3;
                 for (int c = 0; c < 3; ++c) acc[c] += w * p[c];
             }
-            for (int c = 0; c < 3; ++c) out[x * 3 + c] = sat_u8(std::round(acc[c]));
+            for (int c = 0; c < 3; ++c) out[x * 3 + c] = model::sat_u8(std::round(acc[c]));
         }
     }
     return dst;
 }
 
-Result<std::string> logo_thumbnail_data_url(const image::RgbImage& logo) {
+model::Result<std::string> logo_thumbnail_data_url(const image::RgbImage& logo) {
     uint32_t tw = 1, th = 1;
     logo_thumbnail_size(logo.width, logo.height, tw, th);
     image::RgbImage thumb = area_average_resize(logo, tw, th);
     auto jpeg = image::encode_jpeg(thumb, 80);
-    if (!jpeg) return err("Thumbnail encode failed: " + jpeg.error());
+    if (!jpeg) return model::err("Thumbnail encode failed: " + jpeg.error());
     return "data:image/jpeg;base64," + image::base64_encode(*jpeg);
 }
 
-Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, const std::string& name) {
+model::Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, const std::string& name) {
     auto dir = logos_dir();
     if (!dir) return std::move(dir).take_error();
     std::string id = new_random_id("logo-");
@@ -184,10 +184,10 @@ Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, cons
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     std::string copy_path = *dir + "/" + id + "." + ext;
-    if (auto st = copy_file(source_path, copy_path); !st) return err("Copy failed: " + st.error());
+    if (auto st = copy_file(source_path, copy_path); !st) return model::err("Copy failed: " + st.error());
 
     auto decoded = image::load_rgb_image(source_path);
-    if (!decoded) return err("Failed to open logo: " + decoded.error());
+    if (!decoded) return model::err("Failed to open logo: " + decoded.error());
     image::RgbImage rgb = image::to_rgb(std::move(*decoded));
     auto thumb = logo_thumbnail_data_url(rgb);
     if (!thumb) return std::move(thumb).take_error();
@@ -211,18 +211,18 @@ Result<model::LogoProfile> upload_logo_impl(const std::string& source_path, cons
     return p;
 }
 
-Status update_logo(const model::LogoProfile& profile) {
+model::Status update_logo(const model::LogoProfile& profile) {
     auto lock = lock_profiles();
     if (!lock) return std::move(lock).take_error();
     auto list = load_logo_profiles();
     if (!list) return std::move(list).take_error();
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.id == profile.id; });
-    if (it == list->end()) return err("Logo profile not found");
+    if (it == list->end()) return model::err("Logo profile not found");
     *it = profile;
     return save_locked(*list);
 }
 
-Status delete_logo(const std::string& logo_id) {
+model::Status delete_logo(const std::string& logo_id) {
     auto lock = lock_profiles();
     if (!lock) return std::move(lock).take_error();
     auto list = load_logo_profiles();
@@ -245,9 +245,9 @@ Status delete_logo(const std::string& logo_id) {
             if (!ec && !library_file) ::unlink(target.c_str());  // a failure is ignored
         }
     }
-    return ok_status();
+    return model::ok_status();
 }
 
-Result<List> list_logos() { return load_logo_profiles(); }
+model::Result<List> list_logos() { return load_logo_profiles(); }
 
 }  // namespace vrl::store

@@ -28,7 +28,7 @@ bool is_plain_file_stem(std::string_view id) {
 
 bool lies_inside(const std::string& file, const std::string& dir) {
     namespace fs = std::filesystem;
-    if (names_no_file(file) || names_no_file(dir)) return false;
+    if (model::names_no_file(file) || model::names_no_file(dir)) return false;
     std::error_code ec;
     fs::path f = fs::canonical(fs::path(file), ec);
     if (ec) return false;

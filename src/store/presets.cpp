@@ -57,9 +57,9 @@ std::vector<model::Preset> builtin_presets() {
     };
 }
 
-Result<std::string> presets_dir() { return ensure_store_dir("presets", "Failed to create presets dir: "); }
+model::Result<std::string> presets_dir() { return ensure_store_dir("presets", "Failed to create presets dir: "); }
 
-Result<std::vector<model::Preset>> load_all_presets() {
+model::Result<std::vector<model::Preset>> load_all_presets() {
     std::vector<model::Preset> out = builtin_presets();
     auto dir = presets_dir();
     if (!dir) return std::move(dir).take_error();
@@ -86,28 +86,29 @@ Result<std::vector<model::Preset>> load_all_presets() {
     return out;
 }
 
-Status save_preset(const model::Preset& preset) {
-    if (preset.is_built_in) return err("Cannot overwrite built-in presets");
-    if (!is_plain_file_stem(preset.id)) return err(std::string(kInvalidId));
+model::Status save_preset(const model::Preset& preset) {
+    if (preset.is_built_in) return model::err("Cannot overwrite built-in presets");
+    if (!is_plain_file_stem(preset.id)) return model::err(std::string(kInvalidId));
     auto dir = presets_dir();
     if (!dir) return std::move(dir).take_error();
     StoreLock lock(presets_mutex(), *dir);  // "presets.lock" beside the folder
     if (auto st = replace_store_json(*dir + "/" + preset.id + ".json", preset); !st)
-        return err("Write failed: " + st.error());
-    return ok_status();
+        return model::err("Write failed: " + st.error());
+    return model::ok_status();
 }
 
-Status delete_preset(const std::string& preset_id) {
-    if (preset_id.compare(0, kBuiltinPrefix.size(), kBuiltinPrefix) == 0) return err("Cannot delete built-in presets");
-    if (!is_plain_file_stem(preset_id)) return err(std::string(kInvalidId));
+model::Status delete_preset(const std::string& preset_id) {
+    if (preset_id.compare(0, kBuiltinPrefix.size(), kBuiltinPrefix) == 0)
+        return model::err("Cannot delete built-in presets");
+    if (!is_plain_file_stem(preset_id)) return model::err(std::string(kInvalidId));
     auto dir = presets_dir();
     if (!dir) return std::move(dir).take_error();
     std::string path = *dir + "/" + preset_id + ".json";
     StoreLock lock(presets_mutex(), *dir);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return ok_status();
-    if (::unlink(path.c_str()) != 0) return err(std::string("Delete failed: ") + std::strerror(errno));
-    return ok_status();
+    if (::lstat(path.c_str(), &st) != 0) return model::ok_status();
+    if (::unlink(path.c_str()) != 0) return model::err(std::string("Delete failed: ") + std::strerror(errno));
+    return model::ok_status();
 }
 
 }  // namespace vrl::store

@@ -13,17 +13,17 @@ std::vector<model::Preset> builtin_presets();
 
 // The presets folder, created with its parents.
 // Errors: "Failed to get app data dir: {}", "Failed to create presets dir: {}".
-Result<std::string> presets_dir();
+model::Result<std::string> presets_dir();
 
 // The built-ins, then every readable user preset file (sorted by file name).
-Result<std::vector<model::Preset>> load_all_presets();
+model::Result<std::vector<model::Preset>> load_all_presets();
 
 // Errors besides the folder's: "Cannot overwrite built-in presets", "Invalid preset id",
 // "Serialize failed: {}", "Write failed: {}".
-Status save_preset(const model::Preset& preset);
+model::Status save_preset(const model::Preset& preset);
 
 // Errors besides the folder's: "Cannot delete built-in presets", "Invalid preset id",
 // "Delete failed: {}". A preset without a file is no error.
-Status delete_preset(const std::string& preset_id);
+model::Status delete_preset(const std::string& preset_id);
 
 }  // namespace vrl::store

@@ -16,14 +16,14 @@ std::mutex& settings_mutex() {
     return m;
 }
 
-Status write_settings_locked(const model::AppSettings& s) {
+model::Status write_settings_locked(const model::AppSettings& s) {
     auto path = settings_path();
     if (!path) return std::move(path).take_error();
     auto bytes = app_settings_to_pretty_json(s);
-    if (!bytes) return err("Serialize failed: " + bytes.error());
+    if (!bytes) return model::err("Serialize failed: " + bytes.error());
     auto parses = [](std::string_view text) { return app_settings_from_json(text).ok(); };
-    if (auto st = replace_store_file(*path, *bytes, parses); !st) return err("Write failed: " + st.error());
-    return ok_status();
+    if (auto st = replace_store_file(*path, *bytes, parses); !st) return model::err("Write failed: " + st.error());
+    return model::ok_status();
 }
 
 }  // namespace
@@ -44,41 +44,41 @@ model::AppSettings settings_default() {
     return s;
 }
 
-Result<std::string> settings_path() {
+model::Result<std::string> settings_path() {
     auto dir = ensure_store_dir("", "Failed to create dir: ");
     if (!dir) return dir;
     return *dir + "/settings.json";
 }
 
-Result<model::AppSettings> app_settings_from_json(std::string_view text) {
+model::Result<model::AppSettings> app_settings_from_json(std::string_view text) {
     return model::from_json<model::AppSettings>(text);
 }
 
-Result<std::string> app_settings_to_pretty_json(const model::AppSettings& s) { return model::to_pretty(s); }
+model::Result<std::string> app_settings_to_pretty_json(const model::AppSettings& s) { return model::to_pretty(s); }
 
-Result<model::AppSettings> read_settings_or_default() {
+model::Result<model::AppSettings> read_settings_or_default() {
     auto path = settings_path();
     if (!path) return std::move(path).take_error();
     auto text = read_store_text(*path);
-    if (!text) return err("Read failed: " + text.error());
+    if (!text) return model::err("Read failed: " + text.error());
     if (!text->exists) return settings_default();
     auto parsed = app_settings_from_json(text->text);
     if (!parsed) return settings_default();  // silently, as the reading rule says
     return parsed;
 }
 
-Status write_settings(const model::AppSettings& s) {
+model::Status write_settings(const model::AppSettings& s) {
     auto path = settings_path();
     if (!path) return std::move(path).take_error();
     StoreLock lock(settings_mutex(), *path);
     return write_settings_locked(s);
 }
 
-Result<model::AppSettings> load_settings() { return read_settings_or_default(); }
+model::Result<model::AppSettings> load_settings() { return read_settings_or_default(); }
 
-Status save_settings(const model::AppSettings& s) { return write_settings(s); }
+model::Status save_settings(const model::AppSettings& s) { return write_settings(s); }
 
-Result<std::vector<std::string>> add_recent_file(const std::string& file_path) {
+model::Result<std::vector<std::string>> add_recent_file(const std::string& file_path) {
     auto path = settings_path();
     if (!path) return std::move(path).take_error();
     StoreLock lock(settings_mutex(), *path);
@@ -90,7 +90,7 @@ Result<std::vector<std::string>> add_recent_file(const std::string& file_path) {
     return s.recent_files;
 }
 
-Result<std::vector<std::string>> get_recent_files() {
+model::Result<std::vector<std::string>> get_recent_files() {
     auto s = read_settings_or_default();  // the defaults hold no recent files
     if (!s) return std::move(s).take_error();
     return std::move(s->recent_files);

@@ -18,24 +18,24 @@ model::EdgeLabelConfig edge_label_config_default();
 
 // Path of "settings.json"; creates the application data folder.
 // Errors: "Failed to get app data dir: {}", "Failed to create dir: {}".
-Result<std::string> settings_path();
+model::Result<std::string> settings_path();
 
 // The stored settings; the default record when the file is absent or does not parse.
 // Error: a path error or "Read failed: {}".
-Result<model::AppSettings> read_settings_or_default();
+model::Result<model::AppSettings> read_settings_or_default();
 
 // The file's reader and writer (pretty form, no line feed at the end).
-Result<model::AppSettings> app_settings_from_json(std::string_view text);
-Result<std::string> app_settings_to_pretty_json(const model::AppSettings& s);
+model::Result<model::AppSettings> app_settings_from_json(std::string_view text);
+model::Result<std::string> app_settings_to_pretty_json(const model::AppSettings& s);
 
 // Replaces the file atomically; an unparsable file is kept aside first.
 // Errors: a path error, "Serialize failed: {}", "Write failed: {}".
-Status write_settings(const model::AppSettings& s);
+model::Status write_settings(const model::AppSettings& s);
 
 // The command bodies.
-Result<model::AppSettings> load_settings();
-Status save_settings(const model::AppSettings& s);
-Result<std::vector<std::string>> add_recent_file(const std::string& file_path);
-Result<std::vector<std::string>> get_recent_files();
+model::Result<model::AppSettings> load_settings();
+model::Status save_settings(const model::AppSettings& s);
+model::Result<std::vector<std::string>> add_recent_file(const std::string& file_path);
+model::Result<std::vector<std::string>> get_recent_files();
 
 }  // namespace vrl::store

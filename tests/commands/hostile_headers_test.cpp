@@ -51,7 +51,7 @@ const char* kExport = R"({"format":"tiff","jpegQuality":90,"includeMarkers":true
 const char* kMarkers =
     R"({"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2})";
 
-std::string q(const std::string& s) { return vrl::json::quote(s); }
+std::string q(const std::string& s) { return vrl::model::quote_json(s); }
 
 std::string data_url(const Bytes& b) { return "data:image/png;base64," + vrl::image::base64_encode(b); }
 

@@ -23,8 +23,8 @@ std::string run(const std::string& cmd) {
     return out;
 }
 
-double num(const json::Value& o, const char* key) {
-    const json::Value* v = o.find(key);
+double num(const model::JsonValue& o, const char* key) {
+    const model::JsonValue* v = o.find(key);
     return v && v->is_number() ? v->as_double() : -1.0;
 }
 
@@ -53,16 +53,16 @@ TEST(ImageLoadExiftool, MatchesExiftoolOnCameraLikeJpegs) {
         ASSERT_EQ(std::system(("exiftool -q -overwrite_original " + std::string(c.tags) + " '" + p + "'").c_str()), 0);
 
         auto tool =
-            json::parse(run("exiftool -j -n -XResolution -YResolution -ColorSpace -ImageWidth -ImageHeight "
-                            "-FileSize -UserComment -ImageDescription '" +
-                            p + "'"));
+            model::parse_json(run("exiftool -j -n -XResolution -YResolution -ColorSpace -ImageWidth -ImageHeight "
+                                  "-FileSize -UserComment -ImageDescription '" +
+                                  p + "'"));
         ASSERT_TRUE(tool) << tool.error();
         ASSERT_TRUE(tool->is_array() && tool->as_array().size() == 1);
-        const json::Value& t = tool->as_array()[0];
+        const model::JsonValue& t = tool->as_array()[0];
 
         auto reply = load_image(p);
         ASSERT_TRUE(reply) << reply.error();
-        auto ours = json::parse(*reply);
+        auto ours = model::parse_json(*reply);
         ASSERT_TRUE(ours);
         EXPECT_DOUBLE_EQ(num(*ours, "dpiX"), num(t, "XResolution") * c.factor);
         EXPECT_DOUBLE_EQ(num(*ours, "dpiY"), num(t, "YResolution") * c.factor);
@@ -73,7 +73,7 @@ TEST(ImageLoadExiftool, MatchesExiftoolOnCameraLikeJpegs) {
         EXPECT_EQ(ours->find("iccProfileName")->as_string(), cs == 1 ? "sRGB IEC61966-2.1" : "Uncalibrated");
 
         // The order text exiftool wrote is the one we read.
-        const json::Value* text = t.find("UserComment");
+        const model::JsonValue* text = t.find("UserComment");
         if (!text) text = t.find("ImageDescription");
         ASSERT_NE(text, nullptr);
         const std::string& s = text->as_string();

@@ -338,7 +338,7 @@ UrlPair thumbnail_sizes(const std::string& path) {
     return {test::data_url_jpeg_size(r->thumbnail_data_url), test::data_url_jpeg_size(r->source_preview_data_url)};
 }
 
-test::Dims url_size(const Result<std::string>& r) {
+test::Dims url_size(const model::Result<std::string>& r) {
     if (!r) {
         ADD_FAILURE() << r.error();
         return {};

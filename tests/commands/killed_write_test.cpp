@@ -52,11 +52,11 @@ TEST(KilledWrite, AWriterKilledHalfWayLeavesOnlyTheOldFile) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        (void)vrl::write_file_atomic_stream(target, [](const vrl::ByteSink& sink) -> vrl::Status {
+        (void)vrl::model::write_file_atomic_stream(target, [](const vrl::model::ByteSink& sink) -> vrl::model::Status {
             const std::string half = "{\n  \"theme\": \"da";
             sink(reinterpret_cast<const uint8_t*>(half.data()), half.size());
             ::raise(SIGKILL);
-            return vrl::ok_status();
+            return vrl::model::ok_status();
         });
         ::_exit(0);
     }
@@ -66,8 +66,8 @@ TEST(KilledWrite, AWriterKilledHalfWayLeavesOnlyTheOldFile) {
     EXPECT_EQ(names_in(dir.path), std::set<std::string>{"settings.json"});
     EXPECT_EQ(vrl::test::read_bytes(target), (vrl::test::Bytes{'o', 'l', 'd'}));
     // This machine's temporary folder offers unnamed files; elsewhere the named fallback is used.
-    ASSERT_TRUE(vrl::write_file_atomic(dir.file("probe"), std::string("x")).ok());
-    std::cout << "  written through an unnamed file: " << (vrl::last_write_was_unnamed() ? "yes" : "no") << "\n";
+    ASSERT_TRUE(vrl::model::write_file_atomic(dir.file("probe"), std::string("x")).ok());
+    std::cout << "  written through an unnamed file: " << (vrl::model::last_write_was_unnamed() ? "yes" : "no") << "\n";
 }
 
 TEST(KilledWrite, AnExportKilledWhileItWritesLeavesOnlyTheOldFile) {
@@ -87,7 +87,7 @@ TEST(KilledWrite, AnExportKilledWhileItWritesLeavesOnlyTheOldFile) {
     // An uncompressed TIFF of about 80 MB: long enough a write to be caught in it.
     const std::string args = fmt::format(
         R"({{"imagePath":{},"outputPath":{},"config":{{"widthMm":600,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{{"type":"mirror"}},"outputDpi":300}},"exportConfig":{{"format":"tiff","jpegQuality":90,"includeMarkers":true,"tiffCompression":false}},"markerConfig":{{"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2}}}})",
-        vrl::json::quote(photo), vrl::json::quote(target));
+        vrl::model::quote_json(photo), vrl::model::quote_json(target));
     const pid_t pid =
         vrl::test::spawn_child({vrl::test::vrl_invoke_path(), "export_canvas", args}, src.file("out.txt"));
     ASSERT_GT(pid, 0);

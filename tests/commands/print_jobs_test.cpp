@@ -62,13 +62,13 @@ std::vector<uint32_t> steps(const Outcome& o) {
     std::vector<uint32_t> out;
     for (const auto& [name, payload] : o.events) {
         if (name != "export-progress") continue;
-        auto v = json::parse(payload);
+        auto v = model::parse_json(payload);
         out.push_back(static_cast<uint32_t>(v->find("step")->as_uint()));
     }
     return out;
 }
 
-std::string q(const std::string& s) { return json::quote(s); }
+std::string q(const std::string& s) { return model::quote_json(s); }
 
 std::string export_args(const std::string& image, const std::string& out, const std::string& extra = "") {
     return fmt::format(R"({{"imagePath":{},"outputPath":{},"config":{},"exportConfig":{},"markerConfig":{}{}}})",
@@ -123,10 +123,10 @@ TEST(ExportCanvas, EventsInOrderAndTheReplyWithNoBackside) {
     EXPECT_EQ(steps(o), (std::vector<uint32_t>{1, 2, 3, 4, 5, 5}));
     EXPECT_EQ(o.events.front().second, R"({"step":1,"totalSteps":5,"label":"Bild laden…"})");
     EXPECT_EQ(o.events[3].second, R"({"step":4,"totalSteps":5,"label":"Datei schreiben…"})");
-    auto reply = json::parse(o.answer.body);
+    auto reply = model::parse_json(o.answer.body);
     ASSERT_TRUE(reply.ok());
     EXPECT_TRUE(reply->find("backside")->is_null());
-    const json::Value* main = reply->find("main");
+    const model::JsonValue* main = reply->find("main");
     EXPECT_EQ(main->find("outputPath")->as_string(), out);
     EXPECT_EQ(main->find("format")->as_string(), "TIFF");
     EXPECT_EQ(main->find("fileSizeBytes")->as_uint(), fs::file_size(out));
@@ -157,11 +157,11 @@ TEST(ExportCanvas, CancelAtEachCheckpoint) {
     };
     for (const auto& c : cases) {
         const std::string out = ph.dir.file(fmt::format("cancel{}.tiff", c.cancel_at_step));
-        Outcome o = run("export_canvas", export_args(src, out),
-                        [&](AppContext& ctx, const std::string& n, const std::string& p) {
-                            if (n == "export-progress" && json::parse(p)->find("step")->as_uint() == c.cancel_at_step)
-                                ctx.export_control->cancelled.store(true);
-                        });
+        Outcome o = run(
+            "export_canvas", export_args(src, out), [&](AppContext& ctx, const std::string& n, const std::string& p) {
+                if (n == "export-progress" && model::parse_json(p)->find("step")->as_uint() == c.cancel_at_step)
+                    ctx.export_control->cancelled.store(true);
+            });
         EXPECT_EQ(steps(o), c.events) << c.cancel_at_step;
         if (c.cancelled) {
             EXPECT_FALSE(o.answer.ok);
@@ -204,7 +204,7 @@ TEST(BatchProcess, ACorruptFileAmongGoodOnesIsCountedAndListed) {
     Outcome o = run("batch_process", fmt::format(R"({{"jobs":[{}],"config":{},"exportConfig":{},"markerConfig":{}}})",
                                                  jobs, kCanvas, kExport, kMarkers));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
-    auto r = json::parse(o.answer.body);
+    auto r = model::parse_json(o.answer.body);
     EXPECT_EQ(r->find("total")->as_uint(), 4u);
     EXPECT_EQ(r->find("succeeded")->as_uint(), 3u);
     EXPECT_EQ(r->find("failed")->as_uint(), 1u);
@@ -218,7 +218,7 @@ TEST(BatchProcess, ACorruptFileAmongGoodOnesIsCountedAndListed) {
     int failed_events = 0;
     for (const auto& [name, payload] : o.events) {
         ASSERT_EQ(name, "batch-progress");
-        auto p = json::parse(payload);
+        auto p = model::parse_json(payload);
         currents.insert(p->find("current")->as_uint());
         EXPECT_EQ(p->find("total")->as_uint(), 4u);
         if (p->find("status")->as_string() == "failed") {
@@ -352,7 +352,7 @@ TEST(ExportTriptych, OneFilePerPanelAndAFailureOnTheSecondKeepsTheFirst) {
     Outcome o = run("export_triptych", args(ph.dir.path));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
     EXPECT_TRUE(o.events.empty());
-    auto list = json::parse(o.answer.body);
+    auto list = model::parse_json(o.answer.body);
     ASSERT_EQ(list->as_array().size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const std::string path = ph.dir.file(fmt::format("bild_part{}of3.tiff", i + 1));
@@ -389,14 +389,14 @@ TEST(ExportMultiPanel, PanelsPairByPositionWithProgressAndNames) {
     };
     Outcome o = run("export_multi_panel", args(ph.dir.path));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
-    auto list = json::parse(o.answer.body);
+    auto list = model::parse_json(o.answer.body);
     ASSERT_EQ(list->as_array().size(), 2u);
     EXPECT_EQ(list->as_array()[0].find("outputPath")->as_string(), ph.dir.file("photo_40x40mm_teil1von3.tiff"));
     EXPECT_EQ(list->as_array()[1].find("outputPath")->as_string(), ph.dir.file("photo_40x40mm_teil2von3.tiff"));
     std::set<uint64_t> panels;
     for (const auto& [name, payload] : o.events) {
         EXPECT_EQ(name, "multi-panel-export-progress");
-        auto p = json::parse(payload);
+        auto p = model::parse_json(payload);
         panels.insert(p->find("panel")->as_uint());
         EXPECT_EQ(p->find("total")->as_uint(), 3u);
     }
@@ -442,7 +442,7 @@ TEST(PrepareCanvas, WorkedExampleSizesAndPreviewPicture) {
     Outcome o =
         run("prepare_canvas", fmt::format(R"({{"imagePath":{},"config":{},"unusedKey":[1,2]}})", q(src), canvas));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
-    auto r = json::parse(o.answer.body);
+    auto r = model::parse_json(o.answer.body);
     EXPECT_EQ(r->find("outputWidthPx")->as_uint(), 8268u);
     EXPECT_EQ(r->find("outputHeightPx")->as_uint(), 5906u);
     EXPECT_EQ(r->find("frameDepthPx")->as_uint(), 295u);
@@ -518,7 +518,7 @@ TEST(AssemblyView, FacesOnAGreyGroundWithTheLongSideAt1200) {
             R"({{"imagePath":{},"multiPanelConfig":{},"panelRects":[{{"index":0,"x":0,"y":0,"width":300,"height":300}}],"canvasConfig":{}}})",
             q(src), one, canvas));
     ASSERT_TRUE(o.answer.ok) << o.answer.body;
-    auto r = json::parse(o.answer.body);
+    auto r = model::parse_json(o.answer.body);
     EXPECT_EQ(r->find("widthPx")->as_uint(), 1200u);
     EXPECT_EQ(r->find("heightPx")->as_uint(), 1200u);
 

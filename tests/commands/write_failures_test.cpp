@@ -23,7 +23,7 @@ const char* kCanvas =
 const char* kMarkers =
     R"({"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2})";
 
-std::string q(const std::string& s) { return vrl::json::quote(s); }
+std::string q(const std::string& s) { return vrl::model::quote_json(s); }
 std::string export_config(const char* format) {
     return fmt::format(R"({{"format":"{}","jpegQuality":90,"includeMarkers":true}})", format);
 }

@@ -49,7 +49,7 @@ private:
     std::string path_;
 };
 
-void touch(const Result<image::DecodedImage>& r) {
+void touch(const model::Result<image::DecodedImage>& r) {
     if (!r) return;
     // The conversion every route makes next; reads every pixel.
     const image::RgbImage rgb = image::to_rgb(*r);

@@ -14,7 +14,7 @@ using namespace vrl::model;
 namespace {
 
 template <class T>
-void check_record(std::string_view text, const Result<json::Value>& parsed) {
+void check_record(std::string_view text, const model::Result<model::JsonValue>& parsed) {
     auto from_text = from_json<T>(text);
     if (from_text) {
         auto again = from_json<T>(to_pretty(*from_text));
@@ -38,13 +38,13 @@ void check_record(std::string_view text, const Result<json::Value>& parsed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto parsed = json::parse(text);
+    auto parsed = model::parse_json(text);
     if (parsed) {
-        auto back = json::parse(json::to_compact(*parsed));
+        auto back = model::parse_json(model::to_compact_json(*parsed));
         if (!back || !(*back == *parsed)) std::abort();
-        auto pretty = json::parse(json::to_pretty(*parsed));
+        auto pretty = model::parse_json(model::to_pretty_json(*parsed));
         if (!pretty || !(*pretty == *parsed)) std::abort();
-        (void)json::normalized(*parsed).sorted_members();
+        (void)model::normalized_json(*parsed).sorted_members();
     } else if (parsed.error().find(" at line ") == std::string::npos) {
         std::abort();
     }

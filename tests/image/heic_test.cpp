@@ -262,7 +262,7 @@ TEST_F(HeicEnv, DamagedSourceGivesTheGermanText) {
 TEST_F(HeicEnv, ConcurrentRequestsAllGetAWholeFile) {
     const std::string p = src_->file("busy.heic");
     test::write_heic(p, 320, 240);
-    std::vector<std::future<Result<std::string>>> futures;
+    std::vector<std::future<model::Result<std::string>>> futures;
     for (int i = 0; i < 6; ++i) futures.push_back(std::async(std::launch::async, [&] { return resolve_heic_path(p); }));
     for (auto& f : futures) {
         auto r = f.get();

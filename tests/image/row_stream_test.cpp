@@ -30,7 +30,7 @@ public:
         buf_.assign(stride_ * h, 0xAB);
         for (uint32_t y = 0; y < h; ++y) std::memcpy(buf_.data() + y * stride_, px.data() + size_t{y} * w * 3, size_t{w} * 3);
     }
-    Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
+    model::Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
         stride = stride_;
         const uint8_t* p = buf_.data() + done_ * stride_;
         done_ += rows;
@@ -95,14 +95,14 @@ TEST(ResampleRows, TheSourcesFailureIsTheResult) {
     struct Failing : RowSource {
         std::vector<uint8_t> row = std::vector<uint8_t>(size_t{100} * 3 * 256, 1);
         int calls = 0;
-        Result<const uint8_t*> next_rows(uint32_t, size_t& stride) override {
+        model::Result<const uint8_t*> next_rows(uint32_t, size_t& stride) override {
             stride = 300;
-            if (++calls == 3) return err("data ends early");
+            if (++calls == 3) return model::err("data ends early");
             return static_cast<const uint8_t*>(row.data());
         }
     } src;
     std::vector<uint8_t> out(size_t{90} * 3 * 900);
-    const Status st = resample_rows(src, 100, 1000, 90, 900, ResampleFilter::Lanczos3, out.data(), 270);
+    const model::Status st = resample_rows(src, 100, 1000, 90, 900, ResampleFilter::Lanczos3, out.data(), 270);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error(), "data ends early");
 }

@@ -33,7 +33,7 @@ protected:
     }
 
     // Runs one command; gives the reply JSON of its "ok" line, or fails the test.
-    json::Value invoke(const std::string& command, const std::string& args) {
+    model::JsonValue invoke(const std::string& command, const std::string& args) {
         std::string cmd = shell_quote(tool_.string()) + " " + command + " " + shell_quote(args);
         FILE* p = ::popen(cmd.c_str(), "r");
         EXPECT_NE(p, nullptr);
@@ -48,9 +48,9 @@ protected:
         if (at == std::string::npos) return {};
         std::string body = out.substr(at + 3);
         while (!body.empty() && body.back() == '\n') body.pop_back();
-        auto v = json::parse(body);
+        auto v = model::parse_json(body);
         EXPECT_TRUE(v.ok()) << body;
-        return v.ok() ? *v : json::Value{};
+        return v.ok() ? *v : model::JsonValue{};
     }
 
     std::pair<uint64_t, uint64_t> export_size(const std::string& orientation_arg) {
@@ -61,8 +61,8 @@ protected:
             "markerConfig": {"showCutLines": false, "showFoldLines": false, "showStapleMarks": false,
                              "stapleSpacingMm": 50, "lineColor": [0, 0, 0], "lineWidth": 0.2})" +
                            orientation_arg + "}";
-        json::Value r = invoke("export_canvas", args);
-        const json::Value* main = r.find("main");
+        model::JsonValue r = invoke("export_canvas", args);
+        const model::JsonValue* main = r.find("main");
         if (!main) {
             ADD_FAILURE() << "no main result";
             return {0, 0};
@@ -79,16 +79,16 @@ TEST_F(CalibratedExport, TheActiveProfileScalesTheNextExport) {
     // picture round(150 / 25.4 * 100) x round(100 / 25.4 * 100) = 591 x 394, wrap 39 px a side.
     image_ = root_ + "/source.jpg";
     image::RgbImage src(1200, 800, 128);
-    ASSERT_TRUE(write_file_atomic(image_, *image::encode_jpeg(src, 90)).ok());
+    ASSERT_TRUE(model::write_file_atomic(image_, *image::encode_jpeg(src, 90)).ok());
     EXPECT_EQ(export_size(""), (std::pair<uint64_t, uint64_t>{669, 472}));
 
-    json::Value saved =
+    model::JsonValue saved =
         invoke("save_calibration_profile",
                R"({"profile": {"id": "", "name": "Leinwand", "factorLength": 1.1, "factorWidth": 0.9}})");
     std::string id = saved.find("id")->as_string();
-    json::Value settings = invoke("load_settings", "{}");
-    settings.set("activeCalibrationProfileId", json::Value(id));
-    invoke("save_settings", R"({"settings": )" + json::to_compact(settings) + "}");
+    model::JsonValue settings = invoke("load_settings", "{}");
+    settings.set("activeCalibrationProfileId", model::JsonValue(id));
+    invoke("save_settings", R"({"settings": )" + model::to_compact_json(settings) + "}");
 
     // Lengthwise: widths by factorWidth (531), heights by factorLength (433); the wrap by the mean 1.0.
     EXPECT_EQ(export_size(""), (std::pair<uint64_t, uint64_t>{609, 511}));
@@ -99,8 +99,8 @@ TEST_F(CalibratedExport, TheActiveProfileScalesTheNextExport) {
     EXPECT_EQ(export_size(R"(, "orientation": "lengthwise")"), (std::pair<uint64_t, uint64_t>{609, 511}));
 
     // No active profile again: back to the plain size.
-    settings.set("activeCalibrationProfileId", json::Value(nullptr));
-    invoke("save_settings", R"({"settings": )" + json::to_compact(settings) + "}");
+    settings.set("activeCalibrationProfileId", model::JsonValue(nullptr));
+    invoke("save_settings", R"({"settings": )" + model::to_compact_json(settings) + "}");
     EXPECT_EQ(export_size(""), (std::pair<uint64_t, uint64_t>{669, 472}));
 }
 

@@ -33,14 +33,14 @@ Answer call(const CommandTable& t, std::string_view name, const std::string& arg
 TEST(CommandArgs, DeclaredArgumentsGiveTheKeysAndTheValuesInOrder) {
     int bodies_run = 0;
     CommandTable t;
-    t.add(command("three", RunKind::AtOnce, {},
-                  args(required<std::string>("name"), optional<uint32_t>("count"), required<bool>("on")),
-                  [&bodies_run](CommandCall&, std::string name, std::optional<uint32_t> count, bool on) -> Result<Job> {
-                      ++bodies_run;
-                      return Job([=]() -> Reply {
-                          return fmt::format("{}|{}|{}", name, count ? std::to_string(*count) : "none", on);
-                      });
-                  }));
+    t.add(command(
+        "three", RunKind::AtOnce, {},
+        args(required<std::string>("name"), optional<uint32_t>("count"), required<bool>("on")),
+        [&bodies_run](CommandCall&, std::string name, std::optional<uint32_t> count, bool on) -> model::Result<Job> {
+            ++bodies_run;
+            return Job(
+                [=]() -> Reply { return fmt::format("{}|{}|{}", name, count ? std::to_string(*count) : "none", on); });
+        }));
     EXPECT_EQ(t.find("three")->args, (std::vector<std::string>{"name", "count", "on"}));
 
     struct Case {
@@ -73,9 +73,9 @@ TEST(CommandArgs, ARowThatActsFirstReadsItsDeclaredListAfterwards) {
     static constexpr auto kArgs = args(required<uint32_t>("a"), optional<std::string>("b"));
     std::vector<std::string> seen;
     CommandTable t;
-    t.add({"first", kArgs.keys(), RunKind::AtOnce, {}, [&seen](CommandCall& c) -> Result<Job> {
+    t.add({"first", kArgs.keys(), RunKind::AtOnce, {}, [&seen](CommandCall& c) -> model::Result<Job> {
                seen.push_back("before");
-               return kArgs.read(c, [&seen](uint32_t a, std::optional<std::string> b) -> Result<Job> {
+               return kArgs.read(c, [&seen](uint32_t a, std::optional<std::string> b) -> model::Result<Job> {
                    seen.push_back(fmt::format("{} {}", a, b.value_or("-")));
                    return Job([]() -> Reply { return std::string("null"); });
                });

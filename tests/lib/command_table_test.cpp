@@ -17,7 +17,7 @@ using vrl::test::CallWaiter;
 
 namespace {
 
-Result<Job> job_of(std::function<Reply()> f) { return Job(std::move(f)); }
+model::Result<Job> job_of(std::function<Reply()> f) { return Job(std::move(f)); }
 
 // A table of stand-in commands that exercise each path of the dispatcher.
 CommandTable& machinery_table() {
@@ -27,15 +27,16 @@ CommandTable& machinery_table() {
                    return job_of([]() -> Reply { return std::string("1"); });
                }});
         t.add({"now_fails", {}, RunKind::AtOnce, {}, [](CommandCall&) {
-                   return job_of([]() -> Reply { return err("plain failure"); });
+                   return job_of([]() -> Reply { return model::err("plain failure"); });
                }});
         t.add({"now_throws", {}, RunKind::AtOnce, {}, [](CommandCall&) {
                    return job_of([]() -> Reply { throw std::runtime_error("boom"); });
                }});
-        t.add({"refuses_args", {"a"}, RunKind::Worker, "Refuse thread panicked", [](CommandCall&) -> Result<Job> {
-                   return err("invalid args `a` for command `refuses_args`: nope");
-               }});
-        t.add({"wrong_order", {"a", "b"}, RunKind::Task, {}, [](CommandCall& c) -> Result<Job> {
+        t.add(
+            {"refuses_args", {"a"}, RunKind::Worker, "Refuse thread panicked", [](CommandCall&) -> model::Result<Job> {
+                 return model::err("invalid args `a` for command `refuses_args`: nope");
+             }});
+        t.add({"wrong_order", {"a", "b"}, RunKind::Task, {}, [](CommandCall& c) -> model::Result<Job> {
                    if (auto s = c.expect_next_key("b"); !s) return std::move(s).take_error();
                    return job_of([]() -> Reply { return std::string("null"); });
                }});

@@ -109,7 +109,7 @@ TEST(DispatchArgs, TaskCommandArgumentErrorIsAnsweredFromTheRuntime) {
 
 TEST(DispatchArgs, OptionalArgumentNullReadsAsAbsent) {
     CommandTable t;
-    t.add({"opt", {"n"}, RunKind::AtOnce, {}, [](CommandCall& c) -> Result<Job> {
+    t.add({"opt", {"n"}, RunKind::AtOnce, {}, [](CommandCall& c) -> model::Result<Job> {
                VRL_ARG(n, c.opt<uint32_t>("n"));
                return Job([n]() -> Reply { return n ? std::to_string(*n) : std::string("none"); });
            }});

@@ -43,7 +43,7 @@ TEST_F(NulNames, ACommandNameWithANulIsNotFound) {
 TEST_F(NulNames, APathWithANulNamesNoFile) {
     const std::string png = root_ + "/a.png";
     test::write_bytes(png, test::make_png(20, 10));
-    const std::string cut = vrl::json::quote(png + kNul + ".jpg");  // "\u0000" in the JSON text
+    const std::string cut = vrl::model::quote_json(png + kNul + ".jpg");  // "\u0000" in the JSON text
     ASSERT_NE(cut.find("\\u0000"), std::string::npos);
 
     auto info = call("load_image", "{\"path\":" + cut + "}");
@@ -58,7 +58,8 @@ TEST_F(NulNames, APathWithANulNamesNoFile) {
     EXPECT_EQ(logo.body, "Copy failed: No such file or directory");
 
     // A HEIC name cut at its NUL would find another file's conversion.
-    auto heic = call("generate_thumbnail", "{\"path\":" + vrl::json::quote(root_ + "/b.heic" + kNul + ".heic") + "}");
+    auto heic =
+        call("generate_thumbnail", "{\"path\":" + vrl::model::quote_json(root_ + "/b.heic" + kNul + ".heic") + "}");
     EXPECT_FALSE(heic.ok) << heic.body;
 
     // An output name with a NUL is written nowhere, not under the name before the NUL.
@@ -67,7 +68,7 @@ TEST_F(NulNames, APathWithANulNamesNoFile) {
         "export_canvas",
         fmt::format(
             R"({{"imagePath":{},"outputPath":{},"config":{{"widthMm":100,"heightMm":80,"frameDepthMm":20,"overlapMm":3,"backMarginMm":10,"wrapMethod":{{"type":"mirror"}},"outputDpi":100}},"exportConfig":{{"format":"tiff","jpegQuality":90,"includeMarkers":false}},"markerConfig":{{"showCutLines":false,"showFoldLines":false,"showStapleMarks":false,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2}}}})",
-            vrl::json::quote(png), vrl::json::quote(out + kNul + "x")));
+            vrl::model::quote_json(png), vrl::model::quote_json(out + kNul + "x")));
     EXPECT_FALSE(exported.ok);
     EXPECT_EQ(exported.body, "Failed to write file: Failed to create TIFF: No such file or directory");
     EXPECT_FALSE(fs::exists(out));

@@ -56,7 +56,7 @@ TEST(VrlInvoke, ExportsAPhotographEndToEnd) {
     vrl::test::write_bytes(src, *jpeg);
     const std::string args = fmt::format(
         R"({{"imagePath":{},"outputPath":{},"config":{{"widthMm":300,"heightMm":200,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{{"type":"mirror"}},"outputDpi":300}},"exportConfig":{{"format":"tiff","jpegQuality":95,"includeMarkers":true}},"markerConfig":{{"showCutLines":true,"showFoldLines":true,"showStapleMarks":true,"stapleSpacingMm":50,"lineColor":[0,0,0],"lineWidth":0.2}},"edgeLabelConfig":{{"enabled":true,"fields":["fileName","format","dpiInfo"],"position":"bottom","alignment":"left","fontColor":{{"type":"autoContrast"}},"customText":"","photographerName":""}}}})",
-        vrl::json::quote(src), vrl::json::quote(out));
+        vrl::model::quote_json(src), vrl::model::quote_json(out));
     ToolRun r = invoke({"export_canvas", args});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 7u);
@@ -67,7 +67,7 @@ TEST(VrlInvoke, ExportsAPhotographEndToEnd) {
         EXPECT_EQ(r.lines[i], fmt::format(R"(event export-progress {{"step":{},"totalSteps":5,"label":"{}"}})",
                                           steps[i], labels[i]));
     ASSERT_EQ(r.lines[6].rfind("ok ", 0), 0u) << r.lines[6];
-    auto reply = vrl::json::parse(r.lines[6].substr(3));
+    auto reply = vrl::model::parse_json(r.lines[6].substr(3));
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->find("main")->find("fileSizeBytes")->as_uint(), fs::file_size(out));
     EXPECT_EQ(reply->find("main")->find("format")->as_string(), "TIFF");

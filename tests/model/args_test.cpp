@@ -7,16 +7,16 @@ using namespace vrl::model;
 
 namespace {
 
-json::Value args(std::string_view text) {
-    auto r = json::parse(text);
+model::JsonValue args(std::string_view text) {
+    auto r = model::parse_json(text);
     EXPECT_TRUE(r) << r.error();
-    return r ? *r : json::Value();
+    return r ? *r : model::JsonValue();
 }
 
 }  // namespace
 
 TEST(Args, RequiredAndOptionalKeys) {
-    json::Value a =
+    model::JsonValue a =
         args(R"({"outputPath":"/o.tif","feather":5,"crop":null,"dpi":300,"scale":2,"on":true,"list":["a","b"]})");
     EXPECT_EQ(*arg_text(&a, "export_canvas", "outputPath"), "/o.tif");
     EXPECT_EQ(*arg_feather(&a, "export_canvas"), 5u);
@@ -30,16 +30,16 @@ TEST(Args, RequiredAndOptionalKeys) {
 }
 
 TEST(Args, FailureTextsNameKeyAndCommand) {
-    json::Value a = args(
+    model::JsonValue a = args(
         R"({"exportConfig":{"format":"PDF","jpegQuality":98,"includeMarkers":true},"feather":2.5,"count":-3,"big":4294967296,)"
         R"("e":1e3,"name":5,"on":"yes","crop":{"x":-1,"y":0,"width":1,"height":1},"orientation":"Crosswise"})");
     struct Case {
-        Result<Unit> got;
+        model::Result<model::Unit> got;
         const char* text;
     };
-    auto status = [](const auto& r) -> Result<Unit> {
-        if (r) return Unit{};
-        return err(r.error());
+    auto status = [](const auto& r) -> model::Result<model::Unit> {
+        if (r) return model::Unit{};
+        return model::err(r.error());
     };
     const Case cases[] = {
         {status(arg_export_config(&a, "export_canvas")),
@@ -70,7 +70,7 @@ TEST(Args, FailureTextsNameKeyAndCommand) {
 }
 
 TEST(Args, ArgumentsThatAreNotAnObject) {
-    json::Value list = args("[1,2]");
+    model::JsonValue list = args("[1,2]");
     const char* want =
         "invalid args `config` for command `prepare_canvas`: command prepare_canvas expected a value for key config but the IPC "
         "call used a bytes payload";
@@ -80,20 +80,20 @@ TEST(Args, ArgumentsThatAreNotAnObject) {
 }
 
 TEST(Args, RepeatedKeysKeepTheLastValueAndRecordsUseKeyOrder) {
-    json::Value a = args(R"({"outputPath":"first","outputPath":"last"})");
+    model::JsonValue a = args(R"({"outputPath":"first","outputPath":"last"})");
     EXPECT_EQ(*arg_text(&a, "export_canvas", "outputPath"), "last");
     // Inside a record argument a repeat is no error either.
-    json::Value c = args(
+    model::JsonValue c = args(
         R"({"config":{"widthMm":1,"widthMm":2,"heightMm":400,"frameDepthMm":25,"overlapMm":3,"backMarginMm":25,"wrapMethod":{"type":"mirror"},"outputDpi":300}})");
     EXPECT_EQ(arg_canvas_config(&c, "export_canvas", "config")->width_mm, 2.0);
     // With several bad keys the first in ascending key order is reported.
-    json::Value bad = args(R"({"config":{"widthMm":"w","backMarginMm":"b"}})");
+    model::JsonValue bad = args(R"({"config":{"widthMm":"w","backMarginMm":"b"}})");
     EXPECT_EQ(arg_canvas_config(&bad, "prepare_canvas", "config").error(),
               "invalid args `config` for command `prepare_canvas`: invalid type: string \"b\", expected f64");
 }
 
 TEST(Args, RecordLists) {
-    json::Value a = args(R"({"panelRects":[{"index":0,"x":0,"y":0,"width":1,"height":1},{"index":1}],"jobs":[]})");
+    model::JsonValue a = args(R"({"panelRects":[{"index":0,"x":0,"y":0,"width":1,"height":1},{"index":1}],"jobs":[]})");
     EXPECT_EQ(arg_panel_rects(&a, "export_multi_panel").error(),
               "invalid args `panelRects` for command `export_multi_panel`: missing field `x`");
     EXPECT_TRUE(arg_required<std::vector<BatchJob>>(&a, "batch_process", "jobs")->empty());

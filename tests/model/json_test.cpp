@@ -7,15 +7,15 @@
 #include "model/json.hpp"
 
 using namespace vrl;
-using json::Type;
-using json::Value;
+using model::JsonType;
+using model::JsonValue;
 
 namespace {
 
-Value parsed(std::string_view text) {
-    auto r = json::parse(text);
+JsonValue parsed(std::string_view text) {
+    auto r = model::parse_json(text);
     EXPECT_TRUE(r) << text << ": " << r.error();
-    return r ? *r : Value();
+    return r ? *r : JsonValue();
 }
 
 }  // namespace
@@ -23,27 +23,27 @@ Value parsed(std::string_view text) {
 TEST(Json, NumbersKeepIntegerAndFloatApart) {
     struct Case {
         const char* text;
-        Type type;
+        JsonType type;
         double value;
     };
     const Case cases[] = {
-        {"0", Type::UInt, 0},
-        {"300", Type::UInt, 300},
-        {"18446744073709551615", Type::UInt, 18446744073709551615.0},
-        {"18446744073709551616", Type::Float, 18446744073709551616.0},  // beyond u64: a float
-        {"-1", Type::Int, -1},
-        {"-9223372036854775808", Type::Int, -9223372036854775808.0},
-        {"-9223372036854775809", Type::Float, -9223372036854775809.0},
-        {"-0", Type::Float, -0.0},  // negative zero cannot be an integer
-        {"12.0", Type::Float, 12},
-        {"1e2", Type::Float, 100},
-        {"1E+2", Type::Float, 100},
-        {"2.5e-3", Type::Float, 0.0025},
-        {"1e-400", Type::Float, 0},  // underflow reads as zero
-        {"0.1", Type::Float, 0.1},
+        {"0", JsonType::UInt, 0},
+        {"300", JsonType::UInt, 300},
+        {"18446744073709551615", JsonType::UInt, 18446744073709551615.0},
+        {"18446744073709551616", JsonType::Float, 18446744073709551616.0},  // beyond u64: a float
+        {"-1", JsonType::Int, -1},
+        {"-9223372036854775808", JsonType::Int, -9223372036854775808.0},
+        {"-9223372036854775809", JsonType::Float, -9223372036854775809.0},
+        {"-0", JsonType::Float, -0.0},  // negative zero cannot be an integer
+        {"12.0", JsonType::Float, 12},
+        {"1e2", JsonType::Float, 100},
+        {"1E+2", JsonType::Float, 100},
+        {"2.5e-3", JsonType::Float, 0.0025},
+        {"1e-400", JsonType::Float, 0},  // underflow reads as zero
+        {"0.1", JsonType::Float, 0.1},
     };
     for (const auto& c : cases) {
-        Value v = parsed(c.text);
+        JsonValue v = parsed(c.text);
         EXPECT_EQ(v.type(), c.type) << c.text;
         EXPECT_EQ(v.as_double(), c.value) << c.text;
     }
@@ -91,7 +91,7 @@ TEST(Json, SyntaxFailuresNameTheirPlace) {
         {"[\n  1,\n  x\n]", "expected value at line 3 column 3"},
     };
     for (const auto& c : cases) {
-        auto r = json::parse(c.text);
+        auto r = model::parse_json(c.text);
         ASSERT_FALSE(r) << c.text;
         EXPECT_EQ(r.error(), c.error) << c.text;
     }
@@ -100,15 +100,15 @@ TEST(Json, SyntaxFailuresNameTheirPlace) {
 TEST(Json, NestingIsLimitedInsteadOfOverflowingTheStack) {
     std::string deep(127, '[');
     deep += std::string(127, ']');
-    EXPECT_TRUE(json::parse(deep));
+    EXPECT_TRUE(model::parse_json(deep));
     std::string too_deep(100000, '[');
-    auto r = json::parse(too_deep);
+    auto r = model::parse_json(too_deep);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "recursion limit exceeded at line 1 column 128");
 }
 
 TEST(Json, StringsDecodeEscapesAndKeepUtf8) {
-    Value v = parsed(R"(["\"\\\/\b\f\n\r\t", "\u00e9\ud83d\ude00", "é"])");
+    JsonValue v = parsed(R"(["\"\\\/\b\f\n\r\t", "\u00e9\ud83d\ude00", "é"])");
     const auto& a = v.as_array();
     EXPECT_EQ(a[0].as_string(), "\"\\/\b\f\n\r\t");
     EXPECT_EQ(a[1].as_string(), "\xc3\xa9\xf0\x9f\x98\x80");
@@ -116,7 +116,7 @@ TEST(Json, StringsDecodeEscapesAndKeepUtf8) {
 }
 
 TEST(Json, ObjectsKeepDocumentOrderAndRepeats) {
-    Value v = parsed(R"({"b":1,"a":2,"b":3})");
+    JsonValue v = parsed(R"({"b":1,"a":2,"b":3})");
     ASSERT_EQ(v.as_object().size(), 3u);
     EXPECT_EQ(v.as_object()[0].key, "b");
     EXPECT_EQ(v.find("b")->as_uint(), 3u);  // the later member wins
@@ -125,10 +125,10 @@ TEST(Json, ObjectsKeepDocumentOrderAndRepeats) {
     EXPECT_EQ(sorted[0]->key, "a");
     EXPECT_EQ(sorted[1]->key, "b");
     EXPECT_EQ(sorted[1]->value.as_uint(), 3u);
-    EXPECT_EQ(json::to_compact(json::normalized(v)), R"({"a":2,"b":3})");
+    EXPECT_EQ(model::to_compact_json(model::normalized_json(v)), R"({"a":2,"b":3})");
     // Byte order, not alphabetical: upper case before lower case, then non-ASCII.
-    Value w = parsed(R"({"é":1,"b":2,"B":3,"a":{"z":1,"y":2}})");
-    EXPECT_EQ(json::to_compact(json::normalized(w)), R"({"B":3,"a":{"y":2,"z":1},"b":2,"é":1})");
+    JsonValue w = parsed(R"({"é":1,"b":2,"B":3,"a":{"z":1,"y":2}})");
+    EXPECT_EQ(model::to_compact_json(model::normalized_json(w)), R"({"B":3,"a":{"y":2,"z":1},"b":2,"é":1})");
 }
 
 TEST(Json, FloatsAreWrittenInTheirShortestForm) {
@@ -155,28 +155,29 @@ TEST(Json, FloatsAreWrittenInTheirShortestForm) {
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
     };
-    for (const auto& c : cases) EXPECT_EQ(json::to_compact(Value(c.value)), c.text) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(model::to_compact_json(JsonValue(c.value)), c.text) << c.text;
     // What is written reads back to the same value.
     for (double d : {0.1, 1.0 / 3.0, 2.0 / 3.0 * 1e-300, 6.02214076e23, 1e300 * 3.3}) {
-        Value back = parsed(json::to_compact(Value(d)));
+        JsonValue back = parsed(model::to_compact_json(JsonValue(d)));
         EXPECT_EQ(back.as_double(), d);
     }
 }
 
 TEST(Json, WritersEscapeAndIndentExactly) {
-    Value v = json::Value::object();
-    v.set("s", Value("q\" b\\ \n\t\x01\x1f\x7f é /"));
-    v.set("n", Value());
-    v.set("i", Value(-3));
-    v.set("u", Value(7u));
-    v.set("e", Value::array());
-    v.set("o", Value::object());
-    json::Array a{Value(true), Value(1.5), Value(json::Object{json::Member{"k", Value(false)}})};
-    v.set("a", Value(std::move(a)));
-    EXPECT_EQ(json::to_compact(v),
+    JsonValue v = model::JsonValue::object();
+    v.set("s", JsonValue("q\" b\\ \n\t\x01\x1f\x7f é /"));
+    v.set("n", JsonValue());
+    v.set("i", JsonValue(-3));
+    v.set("u", JsonValue(7u));
+    v.set("e", JsonValue::array());
+    v.set("o", JsonValue::object());
+    model::JsonArray a{JsonValue(true), JsonValue(1.5),
+                       JsonValue(model::JsonObject{model::JsonMember{"k", JsonValue(false)}})};
+    v.set("a", JsonValue(std::move(a)));
+    EXPECT_EQ(model::to_compact_json(v),
               "{\"s\":\"q\\\" b\\\\ \\n\\t\\u0001\\u001f\x7f é /\",\"n\":null,\"i\":-3,\"u\":7,\"e\":[],\"o\":{},"
               "\"a\":[true,1.5,{\"k\":false}]}");
-    EXPECT_EQ(json::to_pretty(v),
+    EXPECT_EQ(model::to_pretty_json(v),
               "{\n"
               "  \"s\": \"q\\\" b\\\\ \\n\\t\\u0001\\u001f\x7f é /\",\n"
               "  \"n\": null,\n"
@@ -192,31 +193,31 @@ TEST(Json, WritersEscapeAndIndentExactly) {
               "    }\n"
               "  ]\n"
               "}");
-    EXPECT_EQ(json::quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+    EXPECT_EQ(model::quote_json("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
     // What the writers produce parses back to the same value.
-    EXPECT_EQ(parsed(json::to_pretty(v)), v);
-    EXPECT_EQ(parsed(json::to_compact(v)), v);
+    EXPECT_EQ(parsed(model::to_pretty_json(v)), v);
+    EXPECT_EQ(parsed(model::to_compact_json(v)), v);
 }
 
 TEST(Json, SetReplacesEveryRepeatOfAKey) {
-    Value v = parsed(R"({"a":1,"b":2,"a":3})");
-    v.set("a", Value(9));
-    EXPECT_EQ(json::to_compact(v), R"({"a":9,"b":2})");
+    JsonValue v = parsed(R"({"a":1,"b":2,"a":3})");
+    v.set("a", JsonValue(9));
+    EXPECT_EQ(model::to_compact_json(v), R"({"a":9,"b":2})");
 }
 
 TEST(Format, MessageNumbersAreShortestAndLocaleFree) {
-    EXPECT_EQ(fmt_num(600.0), "600");
-    EXPECT_EQ(fmt_num(0.1), "0.1");
-    EXPECT_EQ(fmt_num(-2.5), "-2.5");
-    EXPECT_EQ(fmt_num(1e21), "1000000000000000000000");
-    EXPECT_EQ(fmt_num(1e-7), "0.0000001");
-    EXPECT_EQ(fmt_num(123.456), "123.456");
-    EXPECT_EQ(fmt_num(0.0), "0");
-    EXPECT_EQ(fmt_fixed(12.345, 0), "12");
-    EXPECT_EQ(fmt_fixed(12.355, 1), "12.4");
-    EXPECT_EQ(fmt_fixed(3.14159, 2), "3.14");
-    EXPECT_EQ(fmt_fixed(250.0, 0), "250");
-    EXPECT_EQ(fmt_fixed(-0.04, 1), "-0.0");
-    EXPECT_EQ(fmt_zero10(uint64_t{42}), "0000000042");
-    EXPECT_EQ(fmt_zero10(uint64_t{12345678901}), "12345678901");
+    EXPECT_EQ(model::fmt_num(600.0), "600");
+    EXPECT_EQ(model::fmt_num(0.1), "0.1");
+    EXPECT_EQ(model::fmt_num(-2.5), "-2.5");
+    EXPECT_EQ(model::fmt_num(1e21), "1000000000000000000000");
+    EXPECT_EQ(model::fmt_num(1e-7), "0.0000001");
+    EXPECT_EQ(model::fmt_num(123.456), "123.456");
+    EXPECT_EQ(model::fmt_num(0.0), "0");
+    EXPECT_EQ(model::fmt_fixed(12.345, 0), "12");
+    EXPECT_EQ(model::fmt_fixed(12.355, 1), "12.4");
+    EXPECT_EQ(model::fmt_fixed(3.14159, 2), "3.14");
+    EXPECT_EQ(model::fmt_fixed(250.0, 0), "250");
+    EXPECT_EQ(model::fmt_fixed(-0.04, 1), "-0.0");
+    EXPECT_EQ(model::fmt_zero10(uint64_t{42}), "0000000042");
+    EXPECT_EQ(model::fmt_zero10(uint64_t{12345678901}), "12345678901");
 }

@@ -8,10 +8,10 @@ using namespace vrl::model;
 
 namespace {
 
-json::Value parsed(std::string_view text) {
-    auto r = json::parse(text);
+model::JsonValue parsed(std::string_view text) {
+    auto r = model::parse_json(text);
     EXPECT_TRUE(r) << text << ": " << r.error();
-    return r ? *r : json::Value();
+    return r ? *r : model::JsonValue();
 }
 
 // Reads `text` both ways (as a stored file, and parsed first as command arguments are).
@@ -330,9 +330,9 @@ TEST(EdgeLabel, DefaultRoundTripsAndIsWrittenCompact) {
 
 TEST(EdgeLabel, FailureTexts) {
     auto with = [](const std::string& key, const std::string& value) {
-        json::Value v = to_value(edge_label_config_default());
+        model::JsonValue v = to_value(edge_label_config_default());
         v.set(key, parsed(value));
-        return json::to_compact(v);
+        return model::to_compact_json(v);
     };
     fails<EdgeLabelConfig>(with("fontColor", R"({"type":"custom"})"), "missing field `color`");
     fails<EdgeLabelConfig>(with("fontColor", R"({"color":[1,2,3]})"), "missing field `type`");
@@ -433,12 +433,12 @@ TEST(Results, CompactReplies) {
     EXPECT_EQ(
         write_canvas_prepare_result({"data:image/jpeg;base64,AAAA", 100, 200, 3, 4}),
         R"({"previewDataUrl":"data:image/jpeg;base64,AAAA","outputWidthPx":100,"outputHeightPx":200,"frameDepthPx":3,"backMarginPx":4})");
-    json::Value q = json::Value::object();
+    model::JsonValue q = model::JsonValue::object();
     q.set("rating", "green");
     set_warnings(q, {});
-    EXPECT_EQ(json::to_compact(q), R"({"rating":"green","warnings":[]})");
+    EXPECT_EQ(model::to_compact_json(q), R"({"rating":"green","warnings":[]})");
     set_warnings(q, {"a", "b"});
-    EXPECT_EQ(json::to_compact(q), R"({"rating":"green","warnings":["a","b"]})");
+    EXPECT_EQ(model::to_compact_json(q), R"({"rating":"green","warnings":["a","b"]})");
 }
 
 TEST(Results, ErrorTexts) {
@@ -716,7 +716,7 @@ TEST(StoredDocs, SettingsDefaultsAndTheirPrettyForm) {
     AppSettings s = reads<AppSettings>(minimal);
     EXPECT_TRUE(s.mode_wrap_methods.is_null());
     AppSettings want;
-    want.mode_wrap_methods = json::Value();
+    want.mode_wrap_methods = model::JsonValue();
     EXPECT_EQ(s, want);
     fails<AppSettings>(
         "{\"canvasConfig\":" + to_compact(CanvasConfig{}) + ",\"markerConfig\":" + to_compact(MarkerConfig{}) + "}",

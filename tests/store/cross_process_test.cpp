@@ -79,7 +79,7 @@ TEST_F(CrossProcess, TwoLogoUploadersLeaveNoImageWithoutItsProfile) {
     const std::string src = root_ + "/logo.png";
     vrl::test::write_bytes(src, vrl::test::make_png(40, 30));
     two_writers("upload_logo", 10, [&](int w, int i) {
-        return fmt::format(R"({{"sourcePath":{},"name":"L{}-{}"}})", vrl::json::quote(src), w, i);
+        return fmt::format(R"({{"sourcePath":{},"name":"L{}-{}"}})", vrl::model::quote_json(src), w, i);
     });
     auto list = vrl::store::list_logos();
     ASSERT_TRUE(list.ok());

@@ -48,7 +48,7 @@ protected:
         EXPECT_EQ(url.rfind(prefix, 0), 0u);
         auto bytes = image::base64_decode(url.substr(prefix.size()));
         EXPECT_TRUE(bytes.has_value());
-        EXPECT_TRUE(write_file_atomic(scratch, *bytes).ok());
+        EXPECT_TRUE(model::write_file_atomic(scratch, *bytes).ok());
         auto img = image::load_rgb_image(scratch);
         EXPECT_TRUE(img.ok());
         return {img->width, img->height};

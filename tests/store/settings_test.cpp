@@ -156,7 +156,7 @@ TEST_F(SettingsStore, ModeWrapMethodsAreWrittenWithSortedKeys) {
     EXPECT_NE(at, std::string::npos) << text;
 
     model::AppSettings d = settings_default();
-    d.mode_wrap_methods = *json::parse(R"({"s": {"type": "solidColor", "color": "#010203"}})");
+    d.mode_wrap_methods = *model::parse_json(R"({"s": {"type": "solidColor", "color": "#010203"}})");
     ASSERT_TRUE(write_settings(d).ok());
     EXPECT_NE(slurp(file()).find("\"s\": {\n      \"color\": \"#010203\",\n      \"type\": \"solidColor\"\n    }"),
               std::string::npos);

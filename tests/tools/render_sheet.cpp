@@ -19,7 +19,7 @@ using namespace vrl;
 
 namespace {
 
-uint32_t px(double mm, uint32_t dpi) { return round_u32(mm / 25.4 * dpi); }
+uint32_t px(double mm, uint32_t dpi) { return model::round_u32(mm / 25.4 * dpi); }
 
 // A stand-in picture: colour gradients with a few rings, over the front face and the wrap.
 void paint_picture(image::RgbImage& sheet, uint32_t a) {

@@ -92,12 +92,12 @@ TEST(IccJpeg, ChunksAreSortedJoinedAndSizeChecked) {
     const Bytes a(prof.begin(), prof.begin() + 100), b(prof.begin() + 100, prof.begin() + 200),
         c(prof.begin() + 200, prof.end());
     auto got =
-        icc::icc_from_jpeg(jpeg_of({seg(0xE0, Bytes(14, 0)), icc_seg(2, 3, b), icc_seg(1, 3, a), icc_seg(3, 3, c)}));
+        utils::icc_from_jpeg(jpeg_of({seg(0xE0, Bytes(14, 0)), icc_seg(2, 3, b), icc_seg(1, 3, a), icc_seg(3, 3, c)}));
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, prof);
 
-    EXPECT_FALSE(icc::icc_from_jpeg(jpeg_of({icc_seg(1, 1, profile(127))})));
-    EXPECT_EQ(icc::icc_from_jpeg(jpeg_of({icc_seg(1, 1, profile(128))})), profile(128));
+    EXPECT_FALSE(utils::icc_from_jpeg(jpeg_of({icc_seg(1, 1, profile(127))})));
+    EXPECT_EQ(utils::icc_from_jpeg(jpeg_of({icc_seg(1, 1, profile(128))})), profile(128));
 
     // After the start of scan nothing is looked for.
     Bytes after = jpeg_of({seg(0xDB, Bytes(10, 1))}, false);
@@ -105,19 +105,19 @@ TEST(IccJpeg, ChunksAreSortedJoinedAndSizeChecked) {
     after.insert(after.end(), sos.begin(), sos.end());
     after.insert(after.end(), late.begin(), late.end());
     after.insert(after.end(), {0xFF, 0xD9});
-    EXPECT_FALSE(icc::icc_from_jpeg(after));
+    EXPECT_FALSE(utils::icc_from_jpeg(after));
 
     // A segment running past the end stops the walk; chunks before it still count.
     Bytes cut = jpeg_of({icc_seg(1, 2, a), icc_seg(2, 2, c)}, false);
     cut.insert(cut.end(), {0xFF, 0xE1, 0x40, 0x00, 1, 2, 3, 4, 5});
-    auto partial = icc::icc_from_jpeg(cut);
+    auto partial = utils::icc_from_jpeg(cut);
     ASSERT_TRUE(partial.has_value());
     EXPECT_EQ(partial->size(), 200u);
 
     // Short files, a bad first marker, zero lengths.
-    EXPECT_FALSE(icc::icc_from_jpeg(Bytes{0xFF, 0xD8, 0xFF, 0xE2, 0, 1}));
-    EXPECT_FALSE(icc::icc_from_jpeg(jpeg_of({seg(0xE2, Bytes(20, 0))})));
-    EXPECT_FALSE(icc::icc_from_jpeg(Bytes{0xFF, 0xD8, 0xFF, 0xE2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(utils::icc_from_jpeg(Bytes{0xFF, 0xD8, 0xFF, 0xE2, 0, 1}));
+    EXPECT_FALSE(utils::icc_from_jpeg(jpeg_of({seg(0xE2, Bytes(20, 0))})));
+    EXPECT_FALSE(utils::icc_from_jpeg(Bytes{0xFF, 0xD8, 0xFF, 0xE2, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(IccJpeg, EmbedSplitsIntoNumberedSegmentsRightAfterSoi) {
@@ -140,7 +140,7 @@ TEST(IccJpeg, EmbedSplitsIntoNumberedSegmentsRightAfterSoi) {
             p += 2 + c.seg_lengths[i];
         }
         EXPECT_EQ(Bytes(out.begin() + p, out.end()), Bytes(jpeg->begin() + 2, jpeg->end()));
-        EXPECT_EQ(icc::icc_from_jpeg(out), prof);
+        EXPECT_EQ(utils::icc_from_jpeg(out), prof);
     }
     EXPECT_EQ(image::embed_icc_in_jpeg(*jpeg, {}), *jpeg);
     // More than 255 segments cannot be numbered: left out rather than written wrongly.
@@ -184,38 +184,38 @@ TEST(IccJpeg, SetDpiPatchesTheFirstJfifSegmentOnly) {
 TEST(IccPng, ChunkWalkRules) {
     const Bytes prof = profile(3000);
     const Bytes idat = chunk("IDAT", Bytes(20, 0));
-    EXPECT_EQ(icc::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("sRGB", zlib(prof))), idat, kIend})), prof);
+    EXPECT_EQ(utils::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("sRGB", zlib(prof))), idat, kIend})), prof);
     // After the first IDAT nothing is looked for.
-    EXPECT_FALSE(icc::icc_from_png(png_of({kIhdr, idat, chunk("iCCP", iccp("x", zlib(prof))), kIend})));
+    EXPECT_FALSE(utils::icc_from_png(png_of({kIhdr, idat, chunk("iCCP", iccp("x", zlib(prof))), kIend})));
     // A name without its zero byte is skipped and the walk goes on.
     Bytes unnamed(10, 'a');
     EXPECT_EQ(
-        icc::icc_from_png(png_of({kIhdr, chunk("iCCP", unnamed), chunk("iCCP", iccp("n", zlib(prof))), idat, kIend})),
+        utils::icc_from_png(png_of({kIhdr, chunk("iCCP", unnamed), chunk("iCCP", iccp("n", zlib(prof))), idat, kIend})),
         prof);
     // Corrupt zlib ends the search: the later good chunk is not used.
     Bytes bad = zlib(prof);
     bad[5] ^= 0xFF;
     bad.resize(bad.size() - 4);
-    EXPECT_FALSE(
-        icc::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("a", bad)), chunk("iCCP", iccp("b", zlib(prof))), idat})));
+    EXPECT_FALSE(utils::icc_from_png(
+        png_of({kIhdr, chunk("iCCP", iccp("a", bad)), chunk("iCCP", iccp("b", zlib(prof))), idat})));
     // A profile inflating past the cap is refused (a few KiB of zeros that claim 80 MiB).
     EXPECT_FALSE(
-        icc::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("bomb", zlib(Bytes(80u << 20, 0)))), idat, kIend})));
+        utils::icc_from_png(png_of({kIhdr, chunk("iCCP", iccp("bomb", zlib(Bytes(80u << 20, 0)))), idat, kIend})));
     // Not a PNG, too short.
     Bytes wrong = png_of({kIhdr, chunk("iCCP", iccp("sRGB", zlib(prof))), idat});
     wrong[1] = 'Q';
-    EXPECT_FALSE(icc::icc_from_png(wrong));
-    EXPECT_FALSE(icc::icc_from_png(Bytes{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}));
+    EXPECT_FALSE(utils::icc_from_png(wrong));
+    EXPECT_FALSE(utils::icc_from_png(Bytes{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}));
 }
 
 TEST(IccPng, InflateHandlesEmptyTruncatedAndLongStreams) {
-    EXPECT_EQ(icc::inflate_zlib(zlib({})), Bytes{});
+    EXPECT_EQ(utils::inflate_zlib(zlib({})), Bytes{});
     const Bytes big = profile(200000);
-    EXPECT_EQ(icc::inflate_zlib(zlib(big)), big);
+    EXPECT_EQ(utils::inflate_zlib(zlib(big)), big);
     Bytes cut = zlib(big);
     cut.resize(cut.size() / 2);
-    EXPECT_FALSE(icc::inflate_zlib(cut));
-    EXPECT_FALSE(icc::inflate_zlib(Bytes{1, 2, 3}));
+    EXPECT_FALSE(utils::inflate_zlib(cut));
+    EXPECT_FALSE(utils::inflate_zlib(Bytes{1, 2, 3}));
 }
 
 TEST(IccFiles, ExtensionChoosesTheWalkerAndTiffUsesTheFirstDirectory) {
@@ -223,9 +223,9 @@ TEST(IccFiles, ExtensionChoosesTheWalkerAndTiffUsesTheFirstDirectory) {
     const Bytes prof = profile(500);
     const auto rgb = vrl::test::photo_like(8, 8);
     vrl::test::write_bytes(dir.file("a.TIF"), vrl::test::make_tiff(8, 8, 3, 8, rgb.pixels, prof));
-    EXPECT_EQ(icc::extract_icc_profile(dir.file("a.TIF")), prof);
+    EXPECT_EQ(utils::extract_icc_profile(dir.file("a.TIF")), prof);
     vrl::test::write_bytes(dir.file("small.tif"), vrl::test::make_tiff(8, 8, 3, 8, rgb.pixels, profile(127)));
-    EXPECT_FALSE(icc::extract_icc_profile(dir.file("small.tif")));
+    EXPECT_FALSE(utils::extract_icc_profile(dir.file("small.tif")));
 
     // Profile only in the second directory.
     const std::string two = dir.file("two.tiff");
@@ -242,17 +242,17 @@ TEST(IccFiles, ExtensionChoosesTheWalkerAndTiffUsesTheFirstDirectory) {
         TIFFWriteDirectory(t);
     }
     TIFFClose(t);
-    EXPECT_FALSE(icc::extract_icc_profile(two));
+    EXPECT_FALSE(utils::extract_icc_profile(two));
 
     const Bytes png = png_of({kIhdr, chunk("iCCP", iccp("p", zlib(profile(600)))), chunk("IDAT", Bytes(9, 0)), kIend});
     vrl::test::write_bytes(dir.file("p.png"), png);
-    EXPECT_EQ(icc::extract_icc_profile(dir.file("p.png")), profile(600));
+    EXPECT_EQ(utils::extract_icc_profile(dir.file("p.png")), profile(600));
     // The same bytes under other names: WebP and HEIC never carry a profile; no extension neither.
     for (const char* name : {"p.webp", "p.heic", "p"}) {
         vrl::test::write_bytes(dir.file(name), png);
-        EXPECT_FALSE(icc::extract_icc_profile(dir.file(name))) << name;
+        EXPECT_FALSE(utils::extract_icc_profile(dir.file(name))) << name;
     }
-    EXPECT_FALSE(icc::extract_icc_profile(dir.file("missing.jpg")));
+    EXPECT_FALSE(utils::extract_icc_profile(dir.file("missing.jpg")));
 }
 
 TEST(IccFiles, SourceProfileIsCachedByTimeAndSizeAndSkipsGreyAndCmyk) {
@@ -265,24 +265,24 @@ TEST(IccFiles, SourceProfileIsCachedByTimeAndSizeAndSkipsGreyAndCmyk) {
     };
     write(profile(400, "RGB ", 1));
     set_mtime(1000000);
-    EXPECT_EQ(icc::source_icc_profile(path), profile(400, "RGB ", 1));
+    EXPECT_EQ(utils::source_icc_profile(path), profile(400, "RGB ", 1));
     // Same size and time: the cached profile comes back without reading the file.
     write(profile(400, "RGB ", 2));
     set_mtime(1000000);
-    EXPECT_EQ(icc::source_icc_profile(path), profile(400, "RGB ", 1));
+    EXPECT_EQ(utils::source_icc_profile(path), profile(400, "RGB ", 1));
     // A new time (or size) reads it afresh.
     set_mtime(1000001);
-    EXPECT_EQ(icc::source_icc_profile(path), profile(400, "RGB ", 2));
+    EXPECT_EQ(utils::source_icc_profile(path), profile(400, "RGB ", 2));
     write(profile(401, "RGB ", 3));
     set_mtime(1000001);
-    EXPECT_EQ(icc::source_icc_profile(path), profile(401, "RGB ", 3));
+    EXPECT_EQ(utils::source_icc_profile(path), profile(401, "RGB ", 3));
 
     // Grey and CMYK profiles no longer describe the converted RGB pixels.
     for (const char* space : {"GRAY", "CMYK"}) {
         const std::string p = dir.file(std::string(space) + ".jpg");
         vrl::test::write_bytes(p, jpeg_of({icc_seg(1, 1, profile(400, space))}));
-        EXPECT_TRUE(icc::extract_icc_profile(p).has_value());
-        EXPECT_FALSE(icc::source_icc_profile(p).has_value()) << space;
+        EXPECT_TRUE(utils::extract_icc_profile(p).has_value());
+        EXPECT_FALSE(utils::source_icc_profile(p).has_value()) << space;
     }
-    EXPECT_FALSE(icc::source_icc_profile(dir.file("gone.jpg")));
+    EXPECT_FALSE(utils::source_icc_profile(dir.file("gone.jpg")));
 }

@@ -17,7 +17,7 @@
 #include "image/tiff_memory.hpp"
 #include "model/file_read.hpp"
 
-namespace vrl::icc {
+namespace vrl::utils {
 
 namespace {
 
@@ -26,19 +26,19 @@ constexpr size_t kIccHeaderSize = 128;
 using image::be16;
 using image::be32;
 
-std::optional<Profile> profile_from_tiff(TIFF* tif) {
+std::optional<IccProfile> profile_from_tiff(TIFF* tif) {
     uint32_t count = 0;
     void* data = nullptr;
     if (!tif || !TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) || !data) return std::nullopt;
     if (count < kIccHeaderSize) return std::nullopt;
     const auto* p = static_cast<const uint8_t*>(data);
-    return Profile(p, p + count);
+    return IccProfile(p, p + count);
 }
 
 struct CacheEntry {
     uint64_t mtime_ns;
     uint64_t size;
-    std::optional<Profile> profile;
+    std::optional<IccProfile> profile;
 };
 
 struct Cache {
@@ -51,7 +51,7 @@ Cache& cache() {
     return *c;
 }
 
-std::optional<Profile> for_rgb_output(std::optional<Profile> p) {
+std::optional<IccProfile> for_rgb_output(std::optional<IccProfile> p) {
     if (p) {
         const std::string cs = icc_color_space(*p);
         if (cs == "GRAY" || cs == "CMYK") return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<Profile> for_rgb_output(std::optional<Profile> p) {
 
 }  // namespace
 
-std::optional<Profile> icc_from_jpeg(std::span<const uint8_t> f) {
+std::optional<IccProfile> icc_from_jpeg(std::span<const uint8_t> f) {
     if (f.size() < 7) return std::nullopt;
     struct Chunk {
         uint8_t seq;
@@ -85,13 +85,13 @@ std::optional<Profile> icc_from_jpeg(std::span<const uint8_t> f) {
     }
     if (chunks.empty()) return std::nullopt;
     std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.seq < b.seq; });
-    Profile out;
+    IccProfile out;
     for (const Chunk& c : chunks) out.insert(out.end(), f.begin() + c.begin, f.begin() + c.end);
     if (out.size() < kIccHeaderSize) return std::nullopt;
     return out;
 }
 
-std::optional<Profile> icc_from_png(std::span<const uint8_t> f) {
+std::optional<IccProfile> icc_from_png(std::span<const uint8_t> f) {
     static const uint8_t kSig[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     if (f.size() < 8 || std::memcmp(f.data(), kSig, 8) != 0 || f.size() < 21) return std::nullopt;
     size_t p = 8;
@@ -115,7 +115,7 @@ std::optional<Profile> icc_from_png(std::span<const uint8_t> f) {
     }
 }
 
-std::optional<Profile> icc_from_tiff(std::span<const uint8_t> f) {
+std::optional<IccProfile> icc_from_tiff(std::span<const uint8_t> f) {
     image::detail::TiffMemory t(f.data(), f.size());
     return profile_from_tiff(t.tif());
 }
@@ -158,7 +158,7 @@ std::string icc_color_space(std::span<const uint8_t> profile) {
     return std::string(reinterpret_cast<const char*>(profile.data() + 16), 4);
 }
 
-std::optional<Profile> extract_icc_profile(const std::string& path) {
+std::optional<IccProfile> extract_icc_profile(const std::string& path) {
     const std::string ext = image::file_extension(path);
     if (ext == "tif" || ext == "tiff") {
         // Only the header and first directory are read, not the whole (often large) file.
@@ -171,8 +171,8 @@ std::optional<Profile> extract_icc_profile(const std::string& path) {
     return jpeg ? icc_from_jpeg(*bytes) : icc_from_png(*bytes);
 }
 
-std::optional<Profile> source_icc_profile(const std::string& path) {
-    if (names_no_file(path)) return std::nullopt;  // else the cache could answer for another file
+std::optional<IccProfile> source_icc_profile(const std::string& path) {
+    if (model::names_no_file(path)) return std::nullopt;  // else the cache could answer for another file
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return for_rgb_output(extract_icc_profile(path));
     const uint64_t mtime =
@@ -185,7 +185,7 @@ std::optional<Profile> source_icc_profile(const std::string& path) {
         if (it != c.map.end() && it->second.mtime_ns == mtime && it->second.size == size) return it->second.profile;
     }
     // Read outside the lock; two threads may both read an uncached file, the later insert wins.
-    std::optional<Profile> p = for_rgb_output(extract_icc_profile(path));
+    std::optional<IccProfile> p = for_rgb_output(extract_icc_profile(path));
     {
         std::lock_guard<std::mutex> g(c.lock);
         c.map[path] = CacheEntry{mtime, size, p};
@@ -193,4 +193,4 @@ std::optional<Profile> source_icc_profile(const std::string& path) {
     return p;
 }
 
-}  // namespace vrl::icc
+}  // namespace vrl::utils
