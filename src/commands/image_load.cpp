@@ -31,7 +31,6 @@ namespace vrl::commands {
 using image::DecodedImage;
 using image::ExifDirectory;
 using model::ImageLoadError;
-namespace exif_tag = image::exif_tag;
 
 namespace {
 
@@ -66,13 +65,13 @@ ExifFacts exif_facts(const std::string& path) {
     ExifFacts f;
     auto exif = image::read_exif(path);
     if (!exif) return f;
-    f.dpi_x = exif->first_rational(ExifDirectory::Primary, exif_tag::XResolution).value_or(0.0);
-    f.dpi_y = exif->first_rational(ExifDirectory::Primary, exif_tag::YResolution).value_or(0.0);
-    if (exif->first_unsigned(ExifDirectory::Primary, exif_tag::ResolutionUnit) == 3u) {
+    f.dpi_x = exif->first_rational(ExifDirectory::Primary, image::ExifTag::XResolution).value_or(0.0);
+    f.dpi_y = exif->first_rational(ExifDirectory::Primary, image::ExifTag::YResolution).value_or(0.0);
+    if (exif->first_unsigned(ExifDirectory::Primary, image::ExifTag::ResolutionUnit) == 3u) {
         f.dpi_x *= 2.54;
         f.dpi_y *= 2.54;
     }
-    const auto cs = exif->first_unsigned(ExifDirectory::Exif, exif_tag::ColorSpace);
+    const auto cs = exif->first_unsigned(ExifDirectory::Exif, image::ExifTag::ColorSpace);
     if (cs == 1u) f.color_space = "sRGB IEC61966-2.1";
     else if (cs == 0xFFFFu) f.color_space = "Uncalibrated";
     return f;
@@ -183,8 +182,8 @@ model::Result<DecodedImage> decode_full(const std::string& path) {
 std::optional<DecodedImage> tiff_embedded_thumbnail(const std::string& path) {
     auto exif = image::read_exif(path);
     if (!exif) return std::nullopt;
-    const auto offset = exif->first_unsigned(ExifDirectory::Thumbnail, exif_tag::JpegInterchangeFormat);
-    const auto length = exif->first_unsigned(ExifDirectory::Thumbnail, exif_tag::JpegInterchangeFormatLength);
+    const auto offset = exif->first_unsigned(ExifDirectory::Thumbnail, image::ExifTag::JpegInterchangeFormat);
+    const auto length = exif->first_unsigned(ExifDirectory::Thumbnail, image::ExifTag::JpegInterchangeFormatLength);
     if (!offset || !length || *length < 1 || *length > 1'000'000) return std::nullopt;
     // Only the thumbnail's bytes are read; the check against the file size is the same.
     image::BufferedFile f;

@@ -10,7 +10,7 @@
 #include "image/byte_order.hpp"
 
 namespace vrl::image {
-namespace exif_detail {
+namespace detail {
 
 // Where the bytes come from: a file read by seeks, memory, or a window of either.
 class ByteSource {
@@ -108,7 +108,7 @@ public:
         const uint32_t ifd0 = u32(h + 4);
         auto next = read_directory(ifd0, data_.dirs_[0]);
         if (!data_.dirs_[0].present) return model::err("EXIF data has no readable primary directory");
-        if (const ExifField* f = data_.field(ExifDirectory::Primary, exif_tag::ExifIfdPointer)) {
+        if (const ExifField* f = data_.field(ExifDirectory::Primary, ExifTag::ExifIfdPointer)) {
             if ((f->type == ExifType::Long || f->type == ExifType::Ifd) && f->count >= 1)
                 read_directory(u32(f->value.data()), data_.dirs_[1]);
         }
@@ -159,9 +159,9 @@ private:
     uint64_t loaded_ = 0;
 };
 
-}  // namespace exif_detail
+}  // namespace detail
 
-using exif_detail::ByteSource;
+using detail::ByteSource;
 
 const ExifField* ExifData::field(ExifDirectory dir, uint16_t tag) const {
     for (const ExifField& f : dirs_[index(dir)].fields)
@@ -206,8 +206,8 @@ model::Result<ExifData> parse_window(ByteSource& src, uint64_t pos, uint64_t len
         pos += 6;
         len -= 6;
     }
-    exif_detail::WindowSource win(src, pos, len);
-    return exif_detail::Parser(win).parse();
+    detail::WindowSource win(src, pos, len);
+    return detail::Parser(win).parse();
 }
 
 model::Result<ExifData> from_jpeg(ByteSource& src) {
@@ -229,8 +229,8 @@ model::Result<ExifData> from_jpeg(ByteSource& src) {
         const uint16_t len = be16(lb);
         if (len < 2) break;
         if (m[1] == 0xE1 && starts_with_exif_prefix(src, pos + 4, len - 2u)) {
-            exif_detail::WindowSource win(src, pos + 10, len - 8u);
-            return exif_detail::Parser(win).parse();
+            detail::WindowSource win(src, pos + 10, len - 8u);
+            return detail::Parser(win).parse();
         }
         pos += 2u + len;
     }
@@ -270,7 +270,7 @@ model::Result<ExifData> from_source(ByteSource& src) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(12, src.size()));
     if (n < 4 || !src.read_at(0, head, n)) return model::err("no EXIF data");
     if (head[0] == 0xFF && head[1] == 0xD8) return from_jpeg(src);
-    if (exif_detail::is_tiff_header(head)) return exif_detail::Parser(src).parse();
+    if (detail::is_tiff_header(head)) return detail::Parser(src).parse();
     if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return from_png(src);
     if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0) return from_webp(src);
     return model::err("no EXIF data");
@@ -281,18 +281,18 @@ model::Result<ExifData> from_source(ByteSource& src) {
 model::Result<ExifData> read_exif(const std::string& path) {
     BufferedFile f;
     if (!f.open(path)) return model::err(f.error());
-    exif_detail::FileSource src(f);
+    detail::FileSource src(f);
     return from_source(src);
 }
 
 model::Result<ExifData> read_exif_bytes(const uint8_t* data, size_t size) {
-    exif_detail::MemorySource src(data, size);
+    detail::MemorySource src(data, size);
     return from_source(src);
 }
 
 model::Result<ExifData> parse_exif_block(const uint8_t* data, size_t size) {
-    exif_detail::MemorySource src(data, size);
-    return exif_detail::Parser(src).parse();
+    detail::MemorySource src(data, size);
+    return detail::Parser(src).parse();
 }
 
 }  // namespace vrl::image

@@ -37,20 +37,21 @@ struct ExifField {
     std::vector<uint8_t> value;  // count elements, as stored (in the block's byte order)
 };
 
-namespace exif_tag {
-inline constexpr uint16_t ImageDescription = 0x010E;
-inline constexpr uint16_t XResolution = 0x011A;
-inline constexpr uint16_t YResolution = 0x011B;
-inline constexpr uint16_t ResolutionUnit = 0x0128;
-inline constexpr uint16_t JpegInterchangeFormat = 0x0201;
-inline constexpr uint16_t JpegInterchangeFormatLength = 0x0202;
-inline constexpr uint16_t Orientation = 0x0112;
-inline constexpr uint16_t ExifIfdPointer = 0x8769;
-inline constexpr uint16_t UserComment = 0x9286;
-inline constexpr uint16_t ColorSpace = 0xA001;
-}  // namespace exif_tag
+// The tag numbers read and written here (a struct, so image/ keeps one namespace).
+struct ExifTag {
+    static constexpr uint16_t ImageDescription = 0x010E;
+    static constexpr uint16_t XResolution = 0x011A;
+    static constexpr uint16_t YResolution = 0x011B;
+    static constexpr uint16_t ResolutionUnit = 0x0128;
+    static constexpr uint16_t JpegInterchangeFormat = 0x0201;
+    static constexpr uint16_t JpegInterchangeFormatLength = 0x0202;
+    static constexpr uint16_t Orientation = 0x0112;
+    static constexpr uint16_t ExifIfdPointer = 0x8769;
+    static constexpr uint16_t UserComment = 0x9286;
+    static constexpr uint16_t ColorSpace = 0xA001;
+};
 
-namespace exif_detail {
+namespace detail {
 class Parser;
 }
 
@@ -70,7 +71,7 @@ public:
     bool has_directory(ExifDirectory dir) const { return dirs_[index(dir)].present; }
 
 private:
-    friend class exif_detail::Parser;
+    friend class detail::Parser;
     static size_t index(ExifDirectory d) { return static_cast<size_t>(d); }
     struct Directory {
         bool present = false;

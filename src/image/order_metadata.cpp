@@ -166,9 +166,9 @@ std::optional<OrderMetadata> read_order_metadata(const std::string& path) {
     if (auto m = from_jpeg_comment(path)) return m;
     auto exif = read_exif(path);
     if (!exif) return std::nullopt;
-    if (auto t = exif_text_field(*exif, exif_tag::UserComment, ExifDirectory::Exif))
+    if (auto t = exif_text_field(*exif, ExifTag::UserComment, ExifDirectory::Exif))
         if (auto m = parse_order_text(*t)) return m;
-    if (auto t = exif_text_field(*exif, exif_tag::ImageDescription, ExifDirectory::Primary))
+    if (auto t = exif_text_field(*exif, ExifTag::ImageDescription, ExifDirectory::Primary))
         if (auto m = parse_order_text(*t)) return m;
     return std::nullopt;
 }

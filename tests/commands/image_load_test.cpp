@@ -15,7 +15,6 @@ namespace {
 
 using test::Bytes;
 using test::TiffBuilder;
-namespace exif_tag = image::exif_tag;
 namespace fs = std::filesystem;
 
 // Each test gets its own temporary folder, also as TMPDIR for the HEIC conversion folder.
@@ -43,11 +42,11 @@ protected:
 Bytes exif_block(std::optional<std::pair<uint32_t, uint32_t>> x, std::optional<std::pair<uint32_t, uint32_t>> y,
                  std::optional<uint16_t> unit = std::nullopt, std::optional<uint16_t> color_space = std::nullopt) {
     TiffBuilder b;
-    if (x) b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, x->first, x->second);
-    if (y) b.rational(TiffBuilder::Ifd0, exif_tag::YResolution, y->first, y->second);
-    if (unit) b.shorts(TiffBuilder::Ifd0, exif_tag::ResolutionUnit, {*unit});
+    if (x) b.rational(TiffBuilder::Ifd0, image::ExifTag::XResolution, x->first, x->second);
+    if (y) b.rational(TiffBuilder::Ifd0, image::ExifTag::YResolution, y->first, y->second);
+    if (unit) b.shorts(TiffBuilder::Ifd0, image::ExifTag::ResolutionUnit, {*unit});
     b.ascii(TiffBuilder::Ifd0, 0x010F, "Camera maker");
-    if (color_space) b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {*color_space});
+    if (color_space) b.shorts(TiffBuilder::ExifIfd, image::ExifTag::ColorSpace, {*color_space});
     return b.build();
 }
 
@@ -79,14 +78,14 @@ Bytes make_tiff(uint32_t w, uint32_t h, std::optional<uint32_t> dpi,
     b.longs(TiffBuilder::Ifd0, 278, {h});
     b.longs(TiffBuilder::Ifd0, 279, {uint32_t(px.size())});
     if (dpi) {
-        b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, *dpi, 1);
-        b.rational(TiffBuilder::Ifd0, exif_tag::YResolution, *dpi, 1);
-        b.shorts(TiffBuilder::Ifd0, exif_tag::ResolutionUnit, {2});
+        b.rational(TiffBuilder::Ifd0, image::ExifTag::XResolution, *dpi, 1);
+        b.rational(TiffBuilder::Ifd0, image::ExifTag::YResolution, *dpi, 1);
+        b.shorts(TiffBuilder::Ifd0, image::ExifTag::ResolutionUnit, {2});
     }
     b.shorts(TiffBuilder::Ifd0, 284, {1});
     if (thumb) {
-        b.longs(TiffBuilder::Ifd1, exif_tag::JpegInterchangeFormat, {thumb->offset.value_or(thumb_at)});
-        b.longs(TiffBuilder::Ifd1, exif_tag::JpegInterchangeFormatLength,
+        b.longs(TiffBuilder::Ifd1, image::ExifTag::JpegInterchangeFormat, {thumb->offset.value_or(thumb_at)});
+        b.longs(TiffBuilder::Ifd1, image::ExifTag::JpegInterchangeFormatLength,
                 {thumb->length.value_or(uint32_t(thumb->jpeg.size()))});
     }
     return b.build();
@@ -272,10 +271,10 @@ TEST_F(ImageLoad, ReplyKeysInOrder) {
 
 TEST_F(ImageLoad, HeicAnswersForItselfWithTheConvertedContent) {
     TiffBuilder b;
-    b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, 72, 1);
-    b.rational(TiffBuilder::Ifd0, exif_tag::YResolution, 72, 1);
-    b.ascii(TiffBuilder::Ifd0, exif_tag::ImageDescription, "order=7|item=1|customer=Z|size=300x200");
-    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {1});
+    b.rational(TiffBuilder::Ifd0, image::ExifTag::XResolution, 72, 1);
+    b.rational(TiffBuilder::Ifd0, image::ExifTag::YResolution, 72, 1);
+    b.ascii(TiffBuilder::Ifd0, image::ExifTag::ImageDescription, "order=7|item=1|customer=Z|size=300x200");
+    b.shorts(TiffBuilder::ExifIfd, image::ExifTag::ColorSpace, {1});
     const std::string p = dir_->file("IMG_0001.HEIC");
     test::write_heic(p, 64, 48, b.build());
     auto info = read_image_info(p);

@@ -13,14 +13,13 @@ namespace {
 
 void query(const ExifData& e) {
     for (ExifDirectory d : {ExifDirectory::Primary, ExifDirectory::Exif, ExifDirectory::Thumbnail}) {
-        for (uint16_t tag :
-             {exif_tag::XResolution, exif_tag::YResolution, exif_tag::ResolutionUnit, exif_tag::ColorSpace,
-              exif_tag::JpegInterchangeFormat, exif_tag::JpegInterchangeFormatLength}) {
+        for (uint16_t tag : {ExifTag::XResolution, ExifTag::YResolution, ExifTag::ResolutionUnit, ExifTag::ColorSpace,
+                             ExifTag::JpegInterchangeFormat, ExifTag::JpegInterchangeFormatLength}) {
             (void)e.first_rational(d, tag);
             (void)e.first_unsigned(d, tag);
         }
-        if (auto t = exif_text_field(e, exif_tag::UserComment, d)) (void)parse_order_text(*t);
-        if (auto t = exif_text_field(e, exif_tag::ImageDescription, d)) (void)parse_order_text(*t);
+        if (auto t = exif_text_field(e, ExifTag::UserComment, d)) (void)parse_order_text(*t);
+        if (auto t = exif_text_field(e, ExifTag::ImageDescription, d)) (void)parse_order_text(*t);
     }
 }
 

@@ -12,28 +12,28 @@ using test::TiffBuilder;
 
 Bytes sample_block(bool big_endian) {
     TiffBuilder b(big_endian);
-    b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, 300, 1);
-    b.rational(TiffBuilder::Ifd0, exif_tag::YResolution, 240, 2);
-    b.shorts(TiffBuilder::Ifd0, exif_tag::ResolutionUnit, {2});
-    b.ascii(TiffBuilder::Ifd0, exif_tag::ImageDescription, "a description longer than four");
-    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {1});
-    b.longs(TiffBuilder::Ifd1, exif_tag::JpegInterchangeFormat, {1234});
-    b.longs(TiffBuilder::Ifd1, exif_tag::JpegInterchangeFormatLength, {99});
+    b.rational(TiffBuilder::Ifd0, ExifTag::XResolution, 300, 1);
+    b.rational(TiffBuilder::Ifd0, ExifTag::YResolution, 240, 2);
+    b.shorts(TiffBuilder::Ifd0, ExifTag::ResolutionUnit, {2});
+    b.ascii(TiffBuilder::Ifd0, ExifTag::ImageDescription, "a description longer than four");
+    b.shorts(TiffBuilder::ExifIfd, ExifTag::ColorSpace, {1});
+    b.longs(TiffBuilder::Ifd1, ExifTag::JpegInterchangeFormat, {1234});
+    b.longs(TiffBuilder::Ifd1, ExifTag::JpegInterchangeFormatLength, {99});
     return b.build();
 }
 
 void expect_sample(const ExifData& e) {
-    EXPECT_EQ(e.first_rational(ExifDirectory::Primary, exif_tag::XResolution), 300.0);
-    EXPECT_EQ(e.first_rational(ExifDirectory::Primary, exif_tag::YResolution), 120.0);
-    EXPECT_EQ(e.first_unsigned(ExifDirectory::Primary, exif_tag::ResolutionUnit), 2u);
-    EXPECT_EQ(e.first_unsigned(ExifDirectory::Exif, exif_tag::ColorSpace), 1u);
-    EXPECT_EQ(e.first_unsigned(ExifDirectory::Thumbnail, exif_tag::JpegInterchangeFormat), 1234u);
-    EXPECT_EQ(e.first_unsigned(ExifDirectory::Thumbnail, exif_tag::JpegInterchangeFormatLength), 99u);
-    const ExifField* d = e.field(ExifDirectory::Primary, exif_tag::ImageDescription);
+    EXPECT_EQ(e.first_rational(ExifDirectory::Primary, ExifTag::XResolution), 300.0);
+    EXPECT_EQ(e.first_rational(ExifDirectory::Primary, ExifTag::YResolution), 120.0);
+    EXPECT_EQ(e.first_unsigned(ExifDirectory::Primary, ExifTag::ResolutionUnit), 2u);
+    EXPECT_EQ(e.first_unsigned(ExifDirectory::Exif, ExifTag::ColorSpace), 1u);
+    EXPECT_EQ(e.first_unsigned(ExifDirectory::Thumbnail, ExifTag::JpegInterchangeFormat), 1234u);
+    EXPECT_EQ(e.first_unsigned(ExifDirectory::Thumbnail, ExifTag::JpegInterchangeFormatLength), 99u);
+    const ExifField* d = e.field(ExifDirectory::Primary, ExifTag::ImageDescription);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(std::string(d->value.begin(), d->value.end() - 1), "a description longer than four");
     // Tags live in their own directory only.
-    EXPECT_FALSE(e.first_unsigned(ExifDirectory::Primary, exif_tag::ColorSpace));
+    EXPECT_FALSE(e.first_unsigned(ExifDirectory::Primary, ExifTag::ColorSpace));
 }
 
 TEST(ExifReader, ReadsThreeDirectoriesInBothByteOrders) {
@@ -102,25 +102,25 @@ TEST(ExifReader, NoBlockIsAFailure) {
 
 TEST(ExifReader, ValueTypesAndBrokenValues) {
     TiffBuilder b;
-    b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, 72, 0);      // zero denominator
-    b.shorts(TiffBuilder::Ifd0, exif_tag::YResolution, {300});        // wrong type for a rational
-    b.byte_values(TiffBuilder::Ifd0, exif_tag::ResolutionUnit, {3});  // BYTE counts as unsigned
-    b.raw(TiffBuilder::Ifd0, 0x0131, 2, 0, {});                       // empty value
-    b.raw(TiffBuilder::Ifd0, 0x0132, 99, 4, {1, 2, 3, 4});            // unknown type: left out
-    b.raw(TiffBuilder::Ifd0, 0x0133, 7, 100000, {0, 0, 0, 0});        // value beyond the block
-    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {0xFFFF});
-    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {1});  // repeated tag: first wins
+    b.rational(TiffBuilder::Ifd0, ExifTag::XResolution, 72, 0);      // zero denominator
+    b.shorts(TiffBuilder::Ifd0, ExifTag::YResolution, {300});        // wrong type for a rational
+    b.byte_values(TiffBuilder::Ifd0, ExifTag::ResolutionUnit, {3});  // BYTE counts as unsigned
+    b.raw(TiffBuilder::Ifd0, 0x0131, 2, 0, {});                      // empty value
+    b.raw(TiffBuilder::Ifd0, 0x0132, 99, 4, {1, 2, 3, 4});           // unknown type: left out
+    b.raw(TiffBuilder::Ifd0, 0x0133, 7, 100000, {0, 0, 0, 0});       // value beyond the block
+    b.shorts(TiffBuilder::ExifIfd, ExifTag::ColorSpace, {0xFFFF});
+    b.shorts(TiffBuilder::ExifIfd, ExifTag::ColorSpace, {1});  // repeated tag: first wins
     const Bytes block = b.build();
     auto e = parse_exif_block(block.data(), block.size());
     ASSERT_TRUE(e) << e.error();
-    EXPECT_EQ(e->first_rational(ExifDirectory::Primary, exif_tag::XResolution), 0.0);
-    EXPECT_FALSE(e->first_rational(ExifDirectory::Primary, exif_tag::YResolution));
-    EXPECT_EQ(e->first_unsigned(ExifDirectory::Primary, exif_tag::YResolution), 300u);
-    EXPECT_EQ(e->first_unsigned(ExifDirectory::Primary, exif_tag::ResolutionUnit), 3u);
+    EXPECT_EQ(e->first_rational(ExifDirectory::Primary, ExifTag::XResolution), 0.0);
+    EXPECT_FALSE(e->first_rational(ExifDirectory::Primary, ExifTag::YResolution));
+    EXPECT_EQ(e->first_unsigned(ExifDirectory::Primary, ExifTag::YResolution), 300u);
+    EXPECT_EQ(e->first_unsigned(ExifDirectory::Primary, ExifTag::ResolutionUnit), 3u);
     EXPECT_FALSE(e->first_unsigned(ExifDirectory::Primary, 0x0131));
     EXPECT_EQ(e->field(ExifDirectory::Primary, 0x0132), nullptr);
     EXPECT_EQ(e->field(ExifDirectory::Primary, 0x0133), nullptr);
-    EXPECT_EQ(e->first_unsigned(ExifDirectory::Exif, exif_tag::ColorSpace), 0xFFFFu);
+    EXPECT_EQ(e->first_unsigned(ExifDirectory::Exif, ExifTag::ColorSpace), 0xFFFFu);
     EXPECT_FALSE(e->has_directory(ExifDirectory::Thumbnail));
 }
 
@@ -128,7 +128,7 @@ TEST(ExifReader, TruncatedAndLoopingBlocksDoNotBreakIt) {
     const Bytes block = sample_block(true);
     for (size_t n = 0; n < block.size(); ++n) {
         auto e = parse_exif_block(block.data(), n);
-        if (e) (void)e->first_rational(ExifDirectory::Primary, exif_tag::XResolution);
+        if (e) (void)e->first_rational(ExifDirectory::Primary, ExifTag::XResolution);
     }
     // IFD1 pointing back at IFD0 and the EXIF pointer at itself: each directory is read once.
     Bytes loop = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0};

@@ -30,11 +30,11 @@ namespace fs = std::filesystem;
 
 Bytes camera_exif() {
     TiffBuilder b;
-    b.rational(TiffBuilder::Ifd0, exif_tag::XResolution, 240, 1);
-    b.rational(TiffBuilder::Ifd0, exif_tag::YResolution, 240, 1);
-    b.shorts(TiffBuilder::Ifd0, exif_tag::Orientation, {6});
-    b.ascii(TiffBuilder::Ifd0, exif_tag::ImageDescription, "order=7|item=1|customer=Z|size=300x200");
-    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {1});
+    b.rational(TiffBuilder::Ifd0, ExifTag::XResolution, 240, 1);
+    b.rational(TiffBuilder::Ifd0, ExifTag::YResolution, 240, 1);
+    b.shorts(TiffBuilder::Ifd0, ExifTag::Orientation, {6});
+    b.ascii(TiffBuilder::Ifd0, ExifTag::ImageDescription, "order=7|item=1|customer=Z|size=300x200");
+    b.shorts(TiffBuilder::ExifIfd, ExifTag::ColorSpace, {1});
     return b.build();
 }
 
@@ -180,9 +180,9 @@ TEST_F(HeicEnv, ConvertsOnceReusesAndReconverts) {
     EXPECT_EQ(d.height, 48u);
     auto e = read_exif(*out);
     ASSERT_TRUE(e) << e.error();
-    EXPECT_EQ(e->first_rational(ExifDirectory::Primary, exif_tag::XResolution), 240.0);
-    EXPECT_EQ(e->first_unsigned(ExifDirectory::Primary, exif_tag::Orientation), 1u);
-    EXPECT_EQ(e->first_unsigned(ExifDirectory::Exif, exif_tag::ColorSpace), 1u);
+    EXPECT_EQ(e->first_rational(ExifDirectory::Primary, ExifTag::XResolution), 240.0);
+    EXPECT_EQ(e->first_unsigned(ExifDirectory::Primary, ExifTag::Orientation), 1u);
+    EXPECT_EQ(e->first_unsigned(ExifDirectory::Exif, ExifTag::ColorSpace), 1u);
 
     // A second request reuses the file: mark it so a rewrite would show.
     fs::last_write_time(*out, fs::last_write_time(p) + std::chrono::hours(1));

@@ -79,9 +79,9 @@ TEST(OrderFileName, SizeToken) {
 
 Bytes exif_with_texts(const std::optional<Bytes>& user_comment, const std::optional<std::string>& description) {
     TiffBuilder b;
-    if (description) b.ascii(TiffBuilder::Ifd0, exif_tag::ImageDescription, *description);
-    b.shorts(TiffBuilder::ExifIfd, exif_tag::ColorSpace, {1});
-    if (user_comment) b.undefined(TiffBuilder::ExifIfd, exif_tag::UserComment, *user_comment);
+    if (description) b.ascii(TiffBuilder::Ifd0, ExifTag::ImageDescription, *description);
+    b.shorts(TiffBuilder::ExifIfd, ExifTag::ColorSpace, {1});
+    if (user_comment) b.undefined(TiffBuilder::ExifIfd, ExifTag::UserComment, *user_comment);
     return b.build();
 }
 
@@ -118,19 +118,19 @@ TEST(ExifTextField, Cleaning) {
         const Bytes block = exif_with_texts(c.comment, std::nullopt);
         auto e = parse_exif_block(block.data(), block.size());
         ASSERT_TRUE(e);
-        EXPECT_EQ(exif_text_field(*e, exif_tag::UserComment, ExifDirectory::Exif), c.want);
+        EXPECT_EQ(exif_text_field(*e, ExifTag::UserComment, ExifDirectory::Exif), c.want);
     }
     // ASCII: NUL-separated pieces are joined, invalid pieces left out, quotes trimmed.
     TiffBuilder b;
-    b.raw(TiffBuilder::Ifd0, exif_tag::ImageDescription, 2, 12,
+    b.raw(TiffBuilder::Ifd0, ExifTag::ImageDescription, 2, 12,
           Bytes{' ', '"', 'a', 0, 0xFF, 0, 'b', '"', ' ', 0, 0, 0});
-    b.shorts(TiffBuilder::Ifd0, exif_tag::XResolution, {1});
+    b.shorts(TiffBuilder::Ifd0, ExifTag::XResolution, {1});
     const Bytes block = b.build();
     auto e = parse_exif_block(block.data(), block.size());
     ASSERT_TRUE(e);
-    EXPECT_EQ(exif_text_field(*e, exif_tag::ImageDescription, ExifDirectory::Primary), "ab");
-    EXPECT_EQ(exif_text_field(*e, exif_tag::XResolution, ExifDirectory::Primary), std::nullopt);  // SHORT
-    EXPECT_EQ(exif_text_field(*e, exif_tag::UserComment, ExifDirectory::Exif), std::nullopt);
+    EXPECT_EQ(exif_text_field(*e, ExifTag::ImageDescription, ExifDirectory::Primary), "ab");
+    EXPECT_EQ(exif_text_field(*e, ExifTag::XResolution, ExifDirectory::Primary), std::nullopt);  // SHORT
+    EXPECT_EQ(exif_text_field(*e, ExifTag::UserComment, ExifDirectory::Exif), std::nullopt);
 }
 
 TEST(ReadOrderMetadata, SourcesInOrder) {
