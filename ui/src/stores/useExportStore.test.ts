@@ -8,31 +8,14 @@ import { useExportStore, registerExportBranch, resetExportStore } from './useExp
 import { useFilmstripStore, type FilmstripImage } from './useFilmstripStore';
 import { useImageStore } from './useImageStore';
 import type { CalibrationProfile, CanvasConfig, CanvasExportResult, ImageInfo } from '../types/records';
+import { imageInfo } from '../testing/imageInfo';
 
 const canvasInitial = useCanvasStore.getState();
 const exportInitial = useExportStore.getState();
 const stripInitial = useFilmstripStore.getState();
 
 function info(path: string): ImageInfo {
-  return {
-    path,
-    width: 6000,
-    height: 4000,
-    dpiX: 300,
-    dpiY: 300,
-    colorSpace: 'RGB',
-    iccProfileName: null,
-    bitDepth: 8,
-    fileSizeBytes: 1,
-    format: 'JPEG',
-    fileName: path.slice(path.lastIndexOf('/') + 1),
-    thumbnailDataUrl: '',
-    plenwickOrder: null,
-    plenwickItem: null,
-    plenwickCustomer: null,
-    plenwickWidth: null,
-    plenwickHeight: null,
-  };
+  return imageInfo(path, { fileSizeBytes: 1 });
 }
 
 const result: CanvasExportResult = {

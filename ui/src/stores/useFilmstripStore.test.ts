@@ -7,6 +7,7 @@ import { useCollageStore } from './useCollageStore';
 import { resetUnsupportedMessageClock, useFilmstripStore } from './useFilmstripStore';
 import { useImageStore } from './useImageStore';
 import { useUndoStore } from './useUndoStore';
+import { imageInfo } from '../testing/imageInfo';
 
 const canvasInitial = useCanvasStore.getState();
 const stripInitial = useFilmstripStore.getState();
@@ -14,26 +15,7 @@ const imageInitial = useImageStore.getState();
 const collageInitial = useCollageStore.getState();
 
 function info(path: string, width: number, height: number, extra: Partial<ImageInfo> = {}): ImageInfo {
-  return {
-    path,
-    width,
-    height,
-    dpiX: 0,
-    dpiY: 0,
-    colorSpace: 'sRGB',
-    iccProfileName: null,
-    bitDepth: 8,
-    fileSizeBytes: 1000,
-    format: 'JPEG',
-    fileName: path.slice(path.lastIndexOf('/') + 1),
-    thumbnailDataUrl: '',
-    plenwickOrder: null,
-    plenwickItem: null,
-    plenwickCustomer: null,
-    plenwickWidth: null,
-    plenwickHeight: null,
-    ...extra,
-  };
+  return imageInfo(path, { width, height, dpiX: 0, dpiY: 0, colorSpace: 'sRGB', ...extra });
 }
 
 // Pixel sizes per file; a name containing "broken" fails to load.

@@ -7,6 +7,7 @@ import { useImageStore } from '../../stores/useImageStore';
 import type { ImageInfo } from '../../types/records';
 import { MultiPanelPanel } from './MultiPanelPanel';
 import { TriptychPanel } from './TriptychPanel';
+import { imageInfo } from '../../testing/imageInfo';
 
 const initialCanvas = useCanvasStore.getState();
 const flush = () =>
@@ -14,25 +15,7 @@ const flush = () =>
     for (let i = 0; i < 10; i++) await Promise.resolve();
   });
 
-const image: ImageInfo = {
-  path: '/photos/wall.jpg',
-  width: 6000,
-  height: 4000,
-  dpiX: 300,
-  dpiY: 300,
-  colorSpace: 'RGB',
-  iccProfileName: null,
-  bitDepth: 8,
-  fileSizeBytes: 1,
-  format: 'JPEG',
-  fileName: 'wall.jpg',
-  thumbnailDataUrl: '',
-  plenwickOrder: null,
-  plenwickItem: null,
-  plenwickCustomer: null,
-  plenwickWidth: null,
-  plenwickHeight: null,
-};
+const image: ImageInfo = imageInfo('/photos/wall.jpg', { fileSizeBytes: 1 });
 
 let bridge: FakeBridge;
 beforeAll(async () => {

@@ -14,6 +14,7 @@ import { CanvasSizePanel } from './CanvasSizePanel';
 import { PresetsPanel } from './PresetsPanel';
 import { QualityPanel } from './QualityPanel';
 import { WrapPanel } from './WrapPanel';
+import { imageInfo } from '../../testing/imageInfo';
 
 const initialCanvas = useCanvasStore.getState();
 const initialStrip = useFilmstripStore.getState();
@@ -297,11 +298,9 @@ describe('image information', () => {
     [300.4, 299.6, '300 × 300'],
     [0, 0, 'n/a'],
   ])('shows dpi %s × %s as %s, with pixels, depth and file size', (dpiX, dpiY, shown) => {
-    const info = {
-      path: '/p/a.jpg', width: 3840, height: 2400, dpiX, dpiY, colorSpace: 'sRGB', iccProfileName: null,
-      bitDepth: 16, fileSizeBytes: 12897485, format: 'TIFF', fileName: 'a.jpg', thumbnailDataUrl: '',
-      plenwickOrder: null, plenwickItem: null, plenwickCustomer: null, plenwickWidth: null, plenwickHeight: null,
-    };
+    const info = imageInfo('/p/a.jpg', {
+      width: 3840, height: 2400, dpiX, dpiY, colorSpace: 'sRGB', bitDepth: 16, fileSizeBytes: 12897485, format: 'TIFF',
+    });
     render(<ImageInfoPanel info={info} />);
     const text = screen.getByTestId('image-info-panel').textContent!;
     expect(text).toContain(`DPI${shown}`);
@@ -311,11 +310,7 @@ describe('image information', () => {
   });
 
   it('names an unknown resolution and an assumed colour space in the page language', async () => {
-    const info = {
-      path: '/p/a.jpg', width: 3840, height: 2400, dpiX: 0, dpiY: 0, colorSpace: 'sRGB (assumed)', iccProfileName: null,
-      bitDepth: 8, fileSizeBytes: 1000, format: 'JPEG', fileName: 'a.jpg', thumbnailDataUrl: '',
-      plenwickOrder: null, plenwickItem: null, plenwickCustomer: null, plenwickWidth: null, plenwickHeight: null,
-    };
+    const info = imageInfo('/p/a.jpg', { width: 3840, height: 2400, dpiX: 0, dpiY: 0, colorSpace: 'sRGB (assumed)' });
     render(<ImageInfoPanel info={info} />);
     expect(screen.getByTestId('image-info-panel').textContent).toContain('Farbraum' + 'sRGB (angenommen)');
     cleanup();

@@ -5,29 +5,12 @@ import { useImageStore } from '../useImageStore';
 import { setUndoClock, useUndoStore } from '../useUndoStore';
 import { PANEL_TEMPLATES } from '../../logic/panels';
 import type { AssemblyViewResult, CanvasPrepareResult, ImageInfo, PanelArrangement } from '../../types/records';
+import { imageInfo } from '../../testing/imageInfo';
 
 const initial = useCanvasStore.getState();
 
 function info(path: string, width = 6000, height = 2500): ImageInfo {
-  return {
-    path,
-    width,
-    height,
-    dpiX: 300,
-    dpiY: 300,
-    colorSpace: 'RGB',
-    iccProfileName: null,
-    bitDepth: 8,
-    fileSizeBytes: 1000,
-    format: 'JPEG',
-    fileName: path.slice(path.lastIndexOf('/') + 1),
-    thumbnailDataUrl: '',
-    plenwickOrder: null,
-    plenwickItem: null,
-    plenwickCustomer: null,
-    plenwickWidth: null,
-    plenwickHeight: null,
-  };
+  return imageInfo(path, { width, height });
 }
 
 // Three 2000 px squares side by side, as the native side lays 3 × 400 mm on 6000 × 2500.

@@ -4,29 +4,12 @@ import { useCanvasStore } from '../useCanvasStore';
 import { useImageStore } from '../useImageStore';
 import { magnifierLongEdge } from './previewSlice';
 import type { CanvasPrepareResult, ImageInfo, QualityReport } from '../../types/records';
+import { imageInfo } from '../../testing/imageInfo';
 
 const initial = useCanvasStore.getState();
 
 function info(path: string, width = 4000, height = 3000): ImageInfo {
-  return {
-    path,
-    width,
-    height,
-    dpiX: 300,
-    dpiY: 300,
-    colorSpace: 'RGB',
-    iccProfileName: null,
-    bitDepth: 8,
-    fileSizeBytes: 1000,
-    format: 'JPEG',
-    fileName: path.slice(path.lastIndexOf('/') + 1),
-    thumbnailDataUrl: '',
-    plenwickOrder: null,
-    plenwickItem: null,
-    plenwickCustomer: null,
-    plenwickWidth: null,
-    plenwickHeight: null,
-  };
+  return imageInfo(path, { width, height });
 }
 
 const prepared = (url: string, w = 8268, h = 5906): CanvasPrepareResult => ({
