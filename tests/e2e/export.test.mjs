@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key, waitFor } from './harness.mjs';
+import { startApp, invoke, run, sleep, artifactsDir, pressKeys, screenshot, windowId, Key, waitFor, onOneCore } from './harness.mjs';
 import { testJpegs } from './photos.mjs';
 
 const ENGLISH = { LANG: 'en_US.UTF-8', LANGUAGE: 'en' };
@@ -197,18 +197,26 @@ test('Esc cancels a large export: no file, no temporary file; the next export su
   const out = path.join(work, 'cancel');
   mkdirSync(out);
   await activate(big);
-  await typeSize('size-width', 2500);
-  await typeSize('size-height', 1600);
-  await waitFor('the large size', async () => (await js(`return document.querySelector('[data-testid="size-height"] input').value`)) === '1600');
-  await click(testId('export-single'));
-  await chooseInGtk('Export', path.join(out, 'gross'));
-  // Once the worker reports its first step it has cleared the cancel flag; Esc now stops it.
-  await waitFor('the export under way', async () => (await present('export-cancel')) && !(await idle()) && !/Ctrl\+E/.test(await textOf('export-single')), 20000);
-  await pressKeys(['Escape']);
-  await waitFor('the cancelled export to end', idle, 30000);
+  await typeSize('size-width', 5000);
+  await typeSize('size-height', 3300);
+  await waitFor('the large size', async () => (await js(`return document.querySelector('[data-testid="size-height"] input').value`)) === '3300');
+  // A 140 MP sheet takes well under a second here; on one processor it lasts seconds, long
+  // enough for the key press to arrive before the last cancel point, however fast the machine.
+  await onOneCore(app, async () => {
+    await click(testId('export-single'));
+    await chooseInGtk('Export', path.join(out, 'gross'));
+    // Once the worker reports its first step it has cleared the cancel flag; Esc now stops it.
+    await waitFor('the export under way', async () => (await present('export-cancel')) && !(await idle()) && !/Ctrl\+E/.test(await textOf('export-single')), 20000);
+    await pressKeys(['Escape']);
+    await waitFor('the cancelled export to end', idle, 60000);
+  });
   assert.equal(await present('export-result'), false, 'no result shown for a cancelled export');
   assert.deepEqual(readdirSync(out), [], 'neither the file nor a temporary file');
 
+  // The next one, at a size ImageMagick agrees to read back.
+  await typeSize('size-width', 2500);
+  await typeSize('size-height', 1600);
+  await waitFor('the smaller size', async () => (await js(`return document.querySelector('[data-testid="size-height"] input').value`)) === '1600');
   await click(testId('export-single'));
   await chooseInGtk('Export', path.join(out, 'gross'));
   const shown = await exportResult(path.join(out, 'gross.tiff'), 90000);

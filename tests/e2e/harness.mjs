@@ -1,7 +1,7 @@
 // Drives the real application through WebKitWebDriver. Every wait is bounded.
 import { spawn, execFile } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, realpathSync, existsSync, chmodSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -160,6 +160,7 @@ export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
     runDir,
     appId,
     openedLog,
+    driverPid: driver.pid,
     driverLog: () => driverLog,
     async stop() {
       try {
@@ -174,6 +175,44 @@ export async function startApp({ reuse, args = [], env: extraEnv = {} } = {}) {
   };
   await waitForPage(app);
   return app;
+}
+
+/** The program's own processes (not the driver, not its web process). */
+export function programPids(app) {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const pgrp = Number(readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[2]);
+      if (pgrp === app.driverPid && realpathSync(`/proc/${entry}/exe`) === realpathSync(binary)) pids.push(Number(entry));
+    } catch {
+      /* gone, or not ours to read */
+    }
+  }
+  return pids;
+}
+
+/**
+ * Runs `fn` with every thread of the program on one processor, so that work which takes a
+ * fraction of a second on this machine lasts long enough for a key press to reach it.
+ */
+export async function onOneCore(app, fn) {
+  const pids = programPids(app);
+  if (pids.length === 0) throw new Error('the program process was not found');
+  const masks = [];
+  for (const pid of pids) {
+    const shown = await run('taskset', ['-p', String(pid)], { timeout: 5000 });
+    const mask = /:\s*([0-9a-f,]+)\s*$/i.exec(shown.stdout)?.[1];
+    if (shown.code !== 0 || !mask) throw new Error(`taskset -p ${pid}: ${shown.stderr}`);
+    masks.push([pid, mask]);
+    const pinned = await run('taskset', ['-a', '-p', '1', String(pid)], { timeout: 5000 });
+    if (pinned.code !== 0) throw new Error(`taskset -a -p 1 ${pid}: ${pinned.stderr}`);
+  }
+  try {
+    return await fn();
+  } finally {
+    for (const [pid, mask] of masks) await run('taskset', ['-a', '-p', mask, String(pid)], { timeout: 5000 });
+  }
 }
 
 export async function waitForPage(app, ms = 20000) {
