@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <mutex>
 
 #include "commands/export.hpp"
@@ -13,10 +14,13 @@
 #include "image/base64.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
+#include "image/decoded_rows.hpp"
+#include "image/decoders.hpp"
 #include "image/encode.hpp"
 #include "image/image_header.hpp"
 #include "image/print_file.hpp"
 #include "image/resample.hpp"
+#include "image/rgb_view.hpp"
 #include "image/scaling.hpp"
 #include "model/format.hpp"
 #include "model/json.hpp"
@@ -89,23 +93,92 @@ ExportImplResult failed(model::ExportError e) {
     return r;
 }
 
-// One panel picture through the single export's rules: resolution, target size, wrap, back
-// margin, markers, logo, label and panel diagram, turn and direction marker, then the file.
-ExportImplResult render_and_write_panel(const image::RgbImage& picture, const PanelSheetSpec& s) {
+// Where the panels' pixels come from. A panel of a sequential JPEG opens the file for itself and
+// decodes it as it takes the rows of its rectangle: the compressed bytes are a tenth of the pixels
+// and the decode is fast, so a decode per panel costs far less than holding the whole picture.
+// Any other source of several panels is decoded once and read by every panel in place: a PNG or
+// TIFF opened per panel would hold its file bytes (up to the pixels' size) and decode slowly once
+// per panel, a progressive JPEG its coefficients (about the pixels' size) once per panel.
+class PanelSource {
+public:
+    // Reads the header, or decodes the whole source when its panels share one decode.
+    model::Status open(const std::string& path, size_t panels) {
+        path_ = path;
+        if (panels > 1 && !is_sequential_jpeg(path)) {
+            auto decoded = image::load_rgb_image(path);
+            if (!decoded) return std::move(decoded).take_error();
+            decoded_ = std::move(decoded).value();
+            width_ = decoded_->width;
+            height_ = decoded_->height;
+            return model::ok_status();
+        }
+        auto rows = image::open_rgb_rows(path);
+        if (!rows) return std::move(rows).take_error();
+        width_ = (*rows)->width();
+        height_ = (*rows)->height();
+        first_ = std::move(rows).value();
+        return model::ok_status();
+    }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+
+    // Rows for one panel; called from the panels' threads.
+    model::Result<std::unique_ptr<image::RgbRows>> rows() {
+        if (decoded_) return image::rows_of_decoded(*decoded_);
+        {
+            std::lock_guard lock(mutex_);
+            if (first_) return std::move(first_);
+        }
+        return image::open_rgb_rows(path_);
+    }
+
+private:
+    static bool is_sequential_jpeg(const std::string& path) {
+        if (image::format_of_extension(image::file_extension(path)) != image::ImageFormat::Jpeg) return false;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> head(256 * 1024);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        const auto frame = image::detail::jpeg_frame(head.data(), head.size());
+        return frame && !frame->progressive;
+    }
+
+    std::string path_;
+    std::optional<image::DecodedImage> decoded_;
+    std::unique_ptr<image::RgbRows> first_;  // opened for the header, taken by the first panel
+    std::mutex mutex_;
+    uint32_t width_ = 0, height_ = 0;
+};
+
+// One panel picture, the rectangle `crop` of `rows`, through the single export's rules:
+// resolution, target size, wrap, back margin, markers, logo, label and panel diagram, turn and
+// direction marker, then the file. As in export_impl, the rows are resampled straight into the
+// sheet and the border and margin drawn around them there.
+ExportImplResult render_and_write_panel(image::RgbRows& rows, const model::CropRect& crop, const PanelSheetSpec& s) {
     if (auto bad = check_canvas_lengths(s.canvas)) return failed(model::ExportError::invalid_size(*bad));
-    const uint32_t dpi = export_resolution(picture.width, picture.height, s.canvas);
+    const uint32_t dpi = export_resolution(crop.width, crop.height, s.canvas);
     const ExportGeometry g = export_geometry(s.canvas, dpi, s.factors.factor_length, s.factors.factor_width);
     const PixelSize target =
         export_target_size(s.canvas, dpi, s.factors.factor_length, s.factors.factor_width, s.factors.crosswise);
-    if (auto bad = check_sheet_size(target, s.canvas.wrap_method, g.wrap_px, g.back_margin_px))
+    SheetPlan plan;
+    if (auto bad = check_sheet_size(target, s.canvas.wrap_method, g.wrap_px, g.back_margin_px, &plan))
         return failed(model::ExportError::invalid_size(*bad));
 
     image::RgbImage sheet;
-    {
-        image::RgbImage wrapped = processing::apply_wrap(image::resize_rgb_image(picture, target.width, target.height),
-                                                         s.canvas.wrap_method, g.wrap_px, s.feather);
-        sheet = add_back_margin(wrapped, g.back_margin_px);
-    }
+    sheet.width = plan.width;
+    sheet.height = plan.height;
+    sheet.pixels = image::zeroed_buffer(static_cast<size_t>(plan.width) * plan.height * 3, false);
+    const uint32_t k = sheet_wrap_px(target, s.canvas.wrap_method, g.wrap_px);
+    const image::RgbView frame = image::sub_view(image::view_of(sheet), g.back_margin_px, g.back_margin_px,
+                                                 target.width + 2 * k, target.height + 2 * k);
+    const image::RgbView pic = image::sub_view(frame, k, k, target.width, target.height);
+    rows.crop(crop.x, crop.y, crop.width, crop.height);
+    if (model::Status st = image::resample_rows(rows, crop.width, crop.height, target.width, target.height,
+                                                image::ResampleFilter::Lanczos3, pic.data, pic.stride);
+        !st)
+        return failed(model::ExportError::open_failed(st.error()));
+    processing::wrap_in_place(frame, s.canvas.wrap_method, k, s.feather);
+    fill_back_margin(sheet, g.back_margin_px);
     if (s.export_config->include_markers)
         processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, dpi, *s.markers);
     if (s.logo && s.logo_profile) processing::overlay_logo(sheet, g.back_margin_px, *s.logo, *s.logo_profile);
@@ -132,32 +205,29 @@ ExportImplResult render_and_write_panel(const image::RgbImage& picture, const Pa
 PanelExportOutcome export_triptych_impl(const TriptychArgs& a, const PanelExportFactors& factors) {
     PanelExportOutcome out;
     const std::optional<utils::IccProfile> profile = utils::source_icc_profile(a.image_path);
-    auto decoded = image::load_rgb_image(a.image_path);
-    if (!decoded) {
-        out.error = model::ExportError::open_failed(decoded.error());
+    const size_t parts = a.triptych_config.panel_count;
+    PanelSource source;
+    if (model::Status st = source.open(a.image_path, std::max<size_t>(parts, 2)); !st) {
+        out.error = model::ExportError::open_failed(st.error());
         return out;
     }
     model::CropRect crop;
     if (a.crop) {
-        if (!crop_is_valid(*a.crop, decoded->width, decoded->height)) {
+        if (!crop_is_valid(*a.crop, source.width(), source.height())) {
             out.error = model::ExportError::invalid_crop();
             return out;
         }
         crop = *a.crop;
     } else {
-        crop = centred_crop(decoded->width, decoded->height, a.config);
+        crop = centred_crop(source.width(), source.height(), a.config);
     }
-    auto cropped = image::crop_to_rgb(*decoded, crop.x, crop.y, crop.width, crop.height);
-    decoded = image::DecodedImage{};  // only the crop is needed from here on
-    if (!cropped) {
+    if (crop.width == 0 || crop.height == 0) {
         out.error = model::ExportError::invalid_crop();
         return out;
     }
 
-    const auto rects = processing::triptych_panel_rects(a.config, a.triptych_config, cropped->width);
-    auto pictures = processing::crop_triptych_panels(*cropped, rects);
-    *cropped = image::RgbImage{};
-    const size_t n = std::min(rects.size(), pictures.size());
+    const auto rects = processing::triptych_panel_rects(a.config, a.triptych_config, crop.width);
+    const size_t n = rects.size();
     const model::EdgeLabelConfig label = a.edge_label_config.value_or(model::edge_label_config_default());
     const std::string stem = file_stem_or_output(a.image_path);
     const std::string ext(extension_for(a.export_config.format));
@@ -175,8 +245,15 @@ PanelExportOutcome export_triptych_impl(const TriptychArgs& a, const PanelExport
             out.error = model::ExportError::write_failed(*same);
             return out;
         }
-        ExportImplResult r = render_and_write_panel(pictures[i], s);
-        pictures[i] = image::RgbImage{};
+        // The part's columns of the crop over its full height, at least one column, inside it.
+        const uint32_t x = std::min(rects[i].x, crop.width - 1);
+        const uint32_t w = std::clamp<uint32_t>(rects[i].width_px, 1, crop.width - x);
+        auto rows = source.rows();
+        if (!rows) {
+            out.error = model::ExportError::open_failed(rows.error());
+            return out;
+        }
+        ExportImplResult r = render_and_write_panel(**rows, {crop.x + x, crop.y, w, crop.height}, s);
         if (!r.ok()) {
             out.error = std::move(r.error);
             return out;
@@ -196,17 +273,13 @@ std::string multi_panel_progress_json(uint32_t panel, uint32_t total) {
 PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelExportFactors& factors,
                                            const std::atomic<bool>* cancel, const PanelProgress& progress) {
     PanelExportOutcome out;
-    // Kept as decoded: each panel converts only its own rectangle, no full RGB copy is made.
-    image::DecodedImage source;
-    {
-        auto decoded = image::load_rgb_image(a.image_path);
-        if (!decoded) {
-            out.error = model::ExportError::open_failed(decoded.error());
-            return out;
-        }
-        source = std::move(decoded).value();
+    const size_t items = std::min(a.multi_panel_config.panels.size(), a.panel_rects.size());
+    PanelSource source;
+    if (model::Status st = source.open(a.image_path, items); !st) {
+        out.error = model::ExportError::open_failed(st.error());
+        return out;
     }
-    if (source.width == 0 || source.height == 0) {
+    if (source.width() == 0 || source.height() == 0) {
         out.error = model::ExportError::open_failed("the image has no pixels");
         return out;
     }
@@ -218,7 +291,6 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
         if (auto l = image::load_rgb_image(a.logo_profile->file_path); l.ok()) logo = std::move(l).value();
     }
     const model::EdgeLabelConfig label = a.edge_label_config.value_or(model::edge_label_config_default());
-    const size_t items = std::min(a.multi_panel_config.panels.size(), a.panel_rects.size());
     const size_t total = a.multi_panel_config.panels.size();
 
     PanelSheetSpec shared = shared_panel_spec(a.canvas_config, a.export_config, a.marker_config, label, a.image_path,
@@ -239,16 +311,14 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
 
         const model::PanelDefinition& panel = a.multi_panel_config.panels[i];
         const model::PanelSourceRect& rect = a.panel_rects[i];
-        const uint32_t ws = source.width, hs = source.height;
+        const uint32_t ws = source.width(), hs = source.height();
         const uint32_t rx = model::round_u32(rect.x), ry = model::round_u32(rect.y);
         uint32_t rw = model::round_u32(rect.width), rh = model::round_u32(rect.height);
         const uint32_t x0 = ws == 0 ? 0 : std::min(rx, ws - 1);
         const uint32_t y0 = hs == 0 ? 0 : std::min(ry, hs - 1);
         if (rw == 0) rw = 1;
         if (rh == 0) rh = 1;
-        const uint32_t cw = std::min(rw, ws - x0), ch = std::min(rh, hs - y0);
-        auto picture = image::crop_to_rgb(source, x0, y0, cw, ch);  // inside by the clamping above
-        if (!picture) return model::ExportError::invalid_crop();
+        const uint32_t cw = std::min(rw, ws - x0), ch = std::min(rh, hs - y0);  // inside by the clamping above
 
         PanelSheetSpec s = shared;
         s.canvas.width_mm = panel.width_mm;
@@ -260,7 +330,9 @@ PanelExportOutcome export_multi_panel_impl(const MultiPanelArgs& a, const PanelE
                                                 model::round_u32(panel.height_mm), i + 1, total, ext));
         if (auto same = check_output_is_not_source(s.output_path, a.image_path))
             return model::ExportError::write_failed(*same);
-        ExportImplResult r = render_and_write_panel(*picture, s);
+        auto rows = source.rows();
+        if (!rows) return model::ExportError::open_failed(rows.error());
+        ExportImplResult r = render_and_write_panel(**rows, {x0, y0, cw, ch}, s);
         if (!r.ok()) return r.error;
         results[i] = std::move(r.result);
         return std::nullopt;
