@@ -321,19 +321,22 @@ ExportImplResult export_impl(const ExportRequest& r) {
                                     edge_label_size_text(canvas), edge_label_resolution_text(dpi));
     timer.mark("markers");
 
-    // A crosswise print is turned a quarter clockwise; the print direction marker is drawn after
-    // the turn, in the corner of the sheet as it is printed.
-    if (r.crosswise) sheet = quarter_turn_clockwise(sheet);
-    if (r.markers.show_print_direction)
-        processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi,
-                                                std::make_pair(r.factor_length, r.factor_width));
+    // A crosswise print is written turned a quarter clockwise: the writers turn its rows as they
+    // take them, so no turned copy is held. The print direction marker goes in the corner of the
+    // sheet as it is printed.
+    const auto captions = std::make_pair(r.factor_length, r.factor_width);
+    if (r.markers.show_print_direction) {
+        if (r.crosswise) processing::draw_print_direction_marker_turned(sheet, g.back_margin_px, dpi, captions);
+        else processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi, captions);
+    }
+    const image::SheetRows rows = r.crosswise ? image::SheetRows::turned(sheet) : image::SheetRows::of(sheet);
 
     // Third cancel checkpoint: before writing.
     report(r, 4, kStepWriteLabel);
     if (cancelled(r)) return fail(ExportError::cancelled());
 
     // Written atomically in the chosen format, at the export's resolution.
-    auto written = image::write_print_file(r.output_path, sheet, dpi, r.export_config, profile);
+    auto written = image::write_print_file(r.output_path, rows, dpi, r.export_config, profile);
     if (!written) return fail(ExportError::write_failed(written.error()));
 
     timer.mark("encode");

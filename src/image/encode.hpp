@@ -9,6 +9,8 @@
 
 namespace vrl::image {
 
+class SheetRows;
+
 // JPEG bytes in TurboJPEG's own buffer, released with it.
 struct JpegBuffer {
     unsigned char* data = nullptr;
@@ -21,6 +23,11 @@ struct JpegBuffer {
 
 // TurboJPEG at 4:2:0 and the given quality into `out`; the error is TurboJPEG's own text.
 model::Status compress_jpeg(const RgbImage& img, int quality, JpegBuffer& out);
+
+// The same bytes as compress_jpeg of the image the rows make. A turned sheet goes through libjpeg
+// with TurboJPEG's settings, a band of rows at a time, the next band turned on the other cores
+// while one is encoded; a sheet as it is goes to TurboJPEG.
+model::Status compress_jpeg(const SheetRows& rows, int quality, JpegBuffer& out);
 
 // 4:2:0, the given quality passed on unchanged, the library's default JFIF header (density
 // patched later by set_jpeg_dpi). Error: "turbojpeg compress failed: {}".

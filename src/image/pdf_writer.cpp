@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "image/encode.hpp"
+#include "image/sheet_rows.hpp"
 #include "model/atomic_file.hpp"
 
 namespace vrl::image {
@@ -13,16 +14,15 @@ namespace {
 
 constexpr int kPdfJpegQuality = 95;
 
-model::Status encode_for_pdf(const RgbImage& image, JpegBuffer& out) {
-    if (image.width == 0 || image.height == 0)
-        return model::err(
-            fmt::format("JPEG encode for PDF failed: image of {} x {} pixels", image.width, image.height));
-    if (image.pixels.size() != image.stride() * image.height)
+model::Status encode_for_pdf(const SheetRows& rows, JpegBuffer& out) {
+    const uint32_t w = rows.width(), h = rows.height();
+    if (w == 0 || h == 0) return model::err(fmt::format("JPEG encode for PDF failed: image of {} x {} pixels", w, h));
+    if (rows.sheet().pixels.size() != rows.row_bytes() * h)
         return model::err("JPEG encode for PDF failed: pixel buffer does not match the image size");
-    if (image.width > 65535 || image.height > 65535)
-        return model::err(fmt::format("JPEG encode for PDF failed: {} x {} pixels exceeds the JPEG limit of 65535",
-                                      image.width, image.height));
-    if (model::Status st = compress_jpeg(image, kPdfJpegQuality, out); !st)
+    if (w > 65535 || h > 65535)
+        return model::err(
+            fmt::format("JPEG encode for PDF failed: {} x {} pixels exceeds the JPEG limit of 65535", w, h));
+    if (model::Status st = compress_jpeg(rows, kPdfJpegQuality, out); !st)
         return model::err(fmt::format("JPEG encode for PDF failed: {}", st.error()));
     return model::ok_status();
 }
@@ -73,7 +73,7 @@ PdfPageSize pdf_page_size(uint32_t width_px, uint32_t height_px, uint32_t dpi) {
 
 model::Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize page) {
     JpegBuffer jpeg;
-    if (model::Status st = encode_for_pdf(image, jpeg); !st) return std::move(st).take_error();
+    if (model::Status st = encode_for_pdf(SheetRows::of(image), jpeg); !st) return std::move(st).take_error();
     PdfFrame f = frame_for(image.width, image.height, page, jpeg.size);
     std::vector<uint8_t> out;
     out.reserve(f.head.size() + jpeg.size + f.tail.size());
@@ -84,9 +84,14 @@ model::Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize
 }
 
 model::Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi) {
+    return write_pdf(path, SheetRows::of(image), dpi);
+}
+
+model::Status write_pdf(const std::string& path, const SheetRows& rows, uint32_t dpi) {
     JpegBuffer jpeg;
-    if (model::Status st = encode_for_pdf(image, jpeg); !st) return st;
-    PdfFrame f = frame_for(image.width, image.height, pdf_page_size(image.width, image.height, dpi), jpeg.size);
+    if (model::Status st = encode_for_pdf(rows, jpeg); !st) return st;
+    const uint32_t w = rows.width(), h = rows.height();
+    PdfFrame f = frame_for(w, h, pdf_page_size(w, h, dpi), jpeg.size);
     // Streamed in three pieces so the JPEG is not copied once more.
     model::Status st = model::write_file_atomic_stream(path, [&](const model::ByteSink& sink) -> model::Status {
         auto put = [&](const void* p, size_t n) { return sink(static_cast<const uint8_t*>(p), n); };

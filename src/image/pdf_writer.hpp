@@ -9,6 +9,8 @@
 
 namespace vrl::image {
 
+class SheetRows;
+
 struct PdfPageSize {
     double width_pt = 0;
     double height_pt = 0;
@@ -26,5 +28,7 @@ model::Result<std::vector<uint8_t>> build_pdf(const RgbImage& image, PdfPageSize
 // Writes the PDF to `path` through a temporary file renamed over the target.
 // Errors: "JPEG encode for PDF failed: {}", "Write PDF failed: {}".
 model::Status write_pdf(const std::string& path, const RgbImage& image, uint32_t dpi);
+// The same file from a sheet's rows as they are handed over (a crosswise sheet turned band by band).
+model::Status write_pdf(const std::string& path, const SheetRows& rows, uint32_t dpi);
 
 }  // namespace vrl::image

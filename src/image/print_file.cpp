@@ -11,6 +11,7 @@
 #include "image/file_bytes.hpp"
 #include "image/jpeg_stamp.hpp"
 #include "image/pdf_writer.hpp"
+#include "image/sheet_rows.hpp"
 #include "image/tiff_writer.hpp"
 #include "model/atomic_file.hpp"
 
@@ -19,13 +20,19 @@ namespace vrl::image {
 model::Result<model::ExportResult> write_print_file(const std::string& path, const image::RgbImage& sheet, uint32_t dpi,
                                                     const model::ExportConfig& export_config,
                                                     const std::optional<std::vector<uint8_t>>& icc_profile) {
+    return write_print_file(path, SheetRows::of(sheet), dpi, export_config, icc_profile);
+}
+
+model::Result<model::ExportResult> write_print_file(const std::string& path, const SheetRows& sheet, uint32_t dpi,
+                                                    const model::ExportConfig& export_config,
+                                                    const std::optional<std::vector<uint8_t>>& icc_profile) {
     model::ExportResult r;
     r.output_path = path;
-    r.width_px = sheet.width;
-    r.height_px = sheet.height;
-    if (export_config.format != model::ExportFormat::Tiff && std::max(sheet.width, sheet.height) > 65535)
+    r.width_px = sheet.width();
+    r.height_px = sheet.height();
+    if (export_config.format != model::ExportFormat::Tiff && std::max(sheet.width(), sheet.height()) > 65535)
         return model::err(fmt::format("a JPEG image can be at most 65535 pixels a side, the sheet is {} x {}",
-                                      sheet.width, sheet.height));
+                                      sheet.width(), sheet.height()));
     switch (export_config.format) {
         case model::ExportFormat::Pdf: {
             if (auto s = image::write_pdf(path, sheet, dpi); !s) return std::move(s).take_error();

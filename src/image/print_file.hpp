@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/rgb_image.hpp"
+#include "image/sheet_rows.hpp"
 #include "model/records.hpp"
 #include "model/result.hpp"
 
@@ -19,6 +20,11 @@ namespace vrl::image {
 // to write file: {}" wraps it). The result's sizes are the sheet's; the file size is read back
 // (0 when it cannot be).
 model::Result<model::ExportResult> write_print_file(const std::string& path, const RgbImage& sheet, uint32_t dpi,
+                                                    const model::ExportConfig& export_config,
+                                                    const std::optional<std::vector<uint8_t>>& icc_profile);
+// The same from the sheet's rows: SheetRows::turned(sheet) writes a crosswise print without a
+// turned copy of the sheet.
+model::Result<model::ExportResult> write_print_file(const std::string& path, const SheetRows& sheet, uint32_t dpi,
                                                     const model::ExportConfig& export_config,
                                                     const std::optional<std::vector<uint8_t>>& icc_profile);
 

@@ -10,6 +10,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include "image/sheet_rows.hpp"
 #include "model/atomic_file.hpp"
 
 namespace vrl::image {
@@ -154,6 +155,7 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 
 struct ScratchBuffers {
+    std::vector<uint8_t> turned;  // a strip of turned rows, before differencing
     std::vector<uint8_t> diff;
     std::unique_ptr<LzwEncoder> lzw;
 };
@@ -219,11 +221,16 @@ model::Result<TiffLayout> plan_tiff_layout(const std::vector<uint64_t>& strip_by
 
 model::Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
                          const std::optional<std::vector<uint8_t>>& icc_profile, bool compress) {
-    const uint32_t w = image.width;
-    const uint32_t h = image.height;
+    return write_tiff(path, SheetRows::of(image), dpi, icc_profile, compress);
+}
+
+model::Status write_tiff(const std::string& path, const SheetRows& rows, uint32_t dpi,
+                         const std::optional<std::vector<uint8_t>>& icc_profile, bool compress) {
+    const uint32_t w = rows.width();
+    const uint32_t h = rows.height();
     if (w == 0 || h == 0) return model::err(fmt::format("TIFF new_image failed: image of {} x {} pixels", w, h));
     const size_t row_bytes = static_cast<size_t>(w) * 3;
-    if (image.pixels.size() != row_bytes * h)
+    if (rows.sheet().pixels.size() != row_bytes * h)
         return model::err("TIFF new_image failed: pixel buffer does not match the image size");
     const bool has_icc = icc_profile.has_value() && !icc_profile->empty();
     if (has_icc && icc_profile->size() > 0xFFFFFFFFull)
@@ -243,11 +250,16 @@ model::Status write_tiff(const std::string& path, const RgbImage& image, uint32_
             ScratchBuffers& sb = scratch.local();
             if (!sb.lzw) sb.lzw = std::make_unique<LzwEncoder>();
             for (uint32_t s = r.begin(); s != r.end(); ++s) {
-                const uint32_t rows = strip_rows(s);
-                const size_t raw = row_bytes * rows;
+                const uint32_t n = strip_rows(s);
+                const size_t raw = row_bytes * n;
+                const uint8_t* strip = rows.row(s * rows_per_strip);
+                if (!strip) {  // turned rows are made here, by the strip's own worker
+                    sb.turned.resize(std::max(sb.turned.size(), raw));
+                    rows.copy_rows(s * rows_per_strip, n, sb.turned.data());
+                    strip = sb.turned.data();
+                }
                 sb.diff.resize(std::max(sb.diff.size(), raw));
-                difference_rows(image.pixels.data() + static_cast<size_t>(s) * rows_per_strip * row_bytes,
-                                sb.diff.data(), row_bytes, rows);
+                difference_rows(strip, sb.diff.data(), row_bytes, n);
                 packed[s].data.reset(new uint8_t[LzwEncoder::max_output(raw)]);
                 packed[s].size = sb.lzw->encode(sb.diff.data(), raw, packed[s].data.get());
             }
@@ -311,7 +323,9 @@ model::Status write_tiff(const std::string& path, const RgbImage& image, uint32_
         {317, kShort, 1, compress ? 2u : 1u},
         {339, kShort, 3, static_cast<uint32_t>(format_at)},
     };
-    if (has_icc) dir.push_back({34675, kByte, static_cast<uint32_t>(icc_size), icc_at ? static_cast<uint32_t>(icc_at) : icc_inline});
+    if (has_icc)
+        dir.push_back(
+            {34675, kByte, static_cast<uint32_t>(icc_size), icc_at ? static_cast<uint32_t>(icc_at) : icc_inline});
     pad_to(ifd_at);
     put16(tail, static_cast<uint16_t>(dir.size()));
     for (const Entry& e : dir) {
@@ -334,8 +348,17 @@ model::Status write_tiff(const std::string& path, const RgbImage& image, uint32_
         if (compress) {
             for (const auto& p : packed)
                 if (!sink(p.data.get(), p.size)) return fail();
-        } else if (!sink(image.pixels.data(), image.pixels.size())) {
-            return fail();
+        } else if (const uint8_t* all = rows.row(0)) {
+            if (!sink(all, row_bytes * h)) return fail();
+        } else {
+            // Turned rows in bands of about 16 MB, each made on every core before it is written.
+            const uint32_t band = static_cast<uint32_t>(std::clamp<size_t>((16u << 20) / row_bytes, 1, h));
+            std::vector<uint8_t> buf(row_bytes * band);
+            for (uint32_t y = 0; y < h; y += band) {
+                const uint32_t n = std::min(band, h - y);
+                rows.copy_rows_parallel(y, n, buf.data());
+                if (!sink(buf.data(), row_bytes * n)) return fail();
+            }
         }
         if (!sink(tail.data(), tail.size())) return fail();
         return model::ok_status();

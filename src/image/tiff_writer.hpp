@@ -12,6 +12,8 @@
 
 namespace vrl::image {
 
+class SheetRows;
+
 // Rows per strip: ceil(1,000,000 / (width * 3)), at least 1.
 uint32_t tiff_rows_per_strip(uint32_t width);
 
@@ -21,6 +23,10 @@ uint32_t tiff_rows_per_strip(uint32_t width);
 // "Failed to create TIFF: {}", "TIFF new_image failed: {}", "ICC tag write failed: {}",
 // "TIFF write failed: {}".
 model::Status write_tiff(const std::string& path, const RgbImage& image, uint32_t dpi,
+                         const std::optional<std::vector<uint8_t>>& icc_profile, bool compress);
+// The same file from a sheet's rows as they are handed over (a crosswise sheet turned strip by
+// strip, each strip by the worker that compresses it).
+model::Status write_tiff(const std::string& path, const SheetRows& rows, uint32_t dpi,
                          const std::optional<std::vector<uint8_t>>& icc_profile, bool compress);
 
 // TIFF 6.0 LZW of one strip (leading clear code, early code-width change, EOI).

@@ -23,4 +23,19 @@ void draw_marker_image(image::RgbImage& sheet, int64_t x, int64_t y, uint32_t ta
 void draw_print_direction_marker(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t dpi,
                                  std::optional<std::pair<double, double>> captions = std::nullopt);
 
+// The rectangle of a sheet_w x sheet_h sheet that draw_print_direction_marker may change (a little
+// larger than the ink); nullopt when it draws nothing.
+struct MarkerArea {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<MarkerArea> print_direction_marker_area(uint32_t sheet_w, uint32_t sheet_h, uint32_t back_margin_px,
+                                                      uint32_t dpi,
+                                                      std::optional<std::pair<double, double>> captions = std::nullopt);
+
+// For a crosswise print: draws the marker where draw_print_direction_marker puts it on the sheet
+// turned a quarter clockwise, into `sheet` itself, turned back. image::SheetRows::turned(sheet)
+// then reads the pixels of a turned copy with the marker drawn on it, and no such copy is made.
+void draw_print_direction_marker_turned(image::RgbImage& sheet, uint32_t back_margin_px, uint32_t dpi,
+                                        std::optional<std::pair<double, double>> captions = std::nullopt);
+
 }  // namespace vrl::processing

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include "processing/pixel_probe.hpp"
 #include "processing/text.hpp"
@@ -132,4 +135,53 @@ TEST(PrintDirectionMarker, MarkerImageBlendRulesAndClipping) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     RgbImage empty;
     draw_print_direction_marker(empty, 500, 300, std::make_pair(1.0, 1.0));
+}
+
+// For a crosswise print the marker is drawn into the sheet turned back: turning that sheet gives
+// what drawing on a turned copy gives, and every pixel the marker changes lies in its area. Cases:
+// both captions, a beside caption too wide for the sheet, an upward caption cut at the top, no
+// captions, a margin too small, and sizes at two resolutions.
+TEST(PrintDirectionMarker, DrawnIntoTheSheetTurnedBackAsOnATurnedCopy) {
+    auto turn = [](const RgbImage& s) {  // turned (x, y) is the sheet's (y, H - 1 - x)
+        RgbImage t(s.height, s.width);
+        for (uint32_t y = 0; y < t.height; ++y)
+            for (uint32_t x = 0; x < t.width; ++x) std::memcpy(t.at(x, y), s.at(y, s.height - 1 - x), 3);
+        return t;
+    };
+    struct Case {
+        uint32_t w, h, margin, dpi;  // of the sheet as printed (turned)
+        std::optional<std::pair<double, double>> captions;
+        bool drawn;
+    } cases[] = {
+        {1000, 800, 213, 300, std::make_pair(1.0, 1.0), true},
+        {400, 800, 213, 300, std::make_pair(1.0, 2.5), true},
+        {307, 307, 213, 300, std::make_pair(1.0132, 0.9871), true},
+        {1000, 800, 213, 300, std::nullopt, true},
+        {1000, 800, 212, 300, std::make_pair(1.0, 1.0), false},
+        {151, 97, 60, 72, std::make_pair(0.97, 1.03), true},
+        {74, 74, 51, 72, std::make_pair(1.0, 1.0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} x {}, margin {}, {} dpi", c.w, c.h, c.margin, c.dpi));
+        RgbImage sheet(c.h, c.w);  // turned a quarter clockwise it is c.w wide
+        for (size_t i = 0; i < sheet.pixels.size(); ++i) sheet.pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+        const RgbImage plain = turn(sheet);
+        RgbImage copy = plain;
+        draw_print_direction_marker(copy, c.margin, c.dpi, c.captions);
+        draw_print_direction_marker_turned(sheet, c.margin, c.dpi, c.captions);
+        EXPECT_TRUE(turn(sheet).pixels == copy.pixels);
+
+        const auto area = print_direction_marker_area(c.w, c.h, c.margin, c.dpi, c.captions);
+        EXPECT_EQ(area.has_value(), c.drawn);
+        size_t changed = 0, outside = 0;
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x) {
+                if (std::memcmp(plain.at(x, y), copy.at(x, y), 3) == 0) continue;
+                ++changed;
+                if (!area || x < area->x || y < area->y || x >= area->x + area->width || y >= area->y + area->height)
+                    ++outside;
+            }
+        EXPECT_EQ(changed > 0, c.drawn);
+        EXPECT_EQ(outside, 0u);
+    }
 }
