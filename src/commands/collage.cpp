@@ -15,6 +15,7 @@
 #include "image/pdf_writer.hpp"
 #include "image/resample.hpp"
 #include "image/scaling.hpp"
+#include "image/sheet_rows.hpp"
 #include "image/tiff_writer.hpp"
 #include "model/atomic_file.hpp"
 #include "model/errors.hpp"
@@ -176,9 +177,13 @@ model::Result<model::ExportResult> export_collage_impl(const CollageExportReques
     if (r.edge_label)
         processing::draw_edge_label(sheet, b, px(c.frame_depth_mm), px(c.overlap_mm), idpi, *r.edge_label, "Collage",
                                     label_size_text(c), fmt::format("{} DPI", c.output_dpi));
-    if (r.crosswise) sheet = quarter_turn_clockwise(sheet);
-    if (r.markers.show_print_direction)
-        processing::draw_print_direction_marker(sheet, b, idpi, std::make_pair(r.factor_length, r.factor_width));
+    // A crosswise collage is written turned, its rows turned by the writer (no turned copy).
+    const auto captions = std::make_pair(r.factor_length, r.factor_width);
+    if (r.markers.show_print_direction) {
+        if (r.crosswise) processing::draw_print_direction_marker_turned(sheet, b, idpi, captions);
+        else processing::draw_print_direction_marker(sheet, b, idpi, captions);
+    }
+    const image::SheetRows rows = r.crosswise ? image::SheetRows::turned(sheet) : image::SheetRows::of(sheet);
 
     // The first profile among the items, in list order.
     std::optional<utils::IccProfile> profile;
@@ -192,7 +197,7 @@ model::Result<model::ExportResult> export_collage_impl(const CollageExportReques
     switch (r.export_config.format) {
         case model::ExportFormat::Pdf: {
             format = "pdf";
-            auto st = image::write_pdf(r.output_path, sheet, idpi);
+            auto st = image::write_pdf(r.output_path, rows, idpi);
             if (!st) return ExportError::write_failed(st.error()).error();
             break;
         }
@@ -202,7 +207,7 @@ model::Result<model::ExportResult> export_collage_impl(const CollageExportReques
                 return ExportError::write_failed(fmt::format("resolution {} dpi does not fit a JPEG", idpi)).error();
             // Written from TurboJPEG's buffer: the encoded file is not copied.
             image::JpegBuffer jpeg;
-            if (model::Status st = image::compress_jpeg(sheet, r.export_config.jpeg_quality, jpeg); !st)
+            if (model::Status st = image::compress_jpeg(rows, r.export_config.jpeg_quality, jpeg); !st)
                 return ExportError::write_failed(fmt::format("turbojpeg compress failed: {}", st.error())).error();
             const std::span<uint8_t> bytes(jpeg.data, jpeg.size);
             image::set_jpeg_dpi(bytes, uint16_t(idpi));
@@ -213,7 +218,7 @@ model::Result<model::ExportResult> export_collage_impl(const CollageExportReques
         }
         case model::ExportFormat::Tiff: {
             format = "tiff";
-            auto st = image::write_tiff(r.output_path, sheet, idpi, profile, r.export_config.tiff_compression);
+            auto st = image::write_tiff(r.output_path, rows, idpi, profile, r.export_config.tiff_compression);
             if (!st) return ExportError::write_failed(st.error()).error();
             break;
         }

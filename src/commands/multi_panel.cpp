@@ -189,11 +189,14 @@ ExportImplResult render_and_write_panel(image::RgbRows& rows, const model::CropR
     if (s.diagram_of)
         processing::draw_panel_diagram(sheet, processing::panel_diagram_of(*s.diagram_of), s.position, g.back_margin_px,
                                        0, true);
-    if (s.factors.crosswise) sheet = quarter_turn_clockwise(sheet);
-    if (s.markers->show_print_direction)
-        processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi,
-                                                std::make_pair(s.factors.factor_length, s.factors.factor_width));
-    auto written = image::write_print_file(s.output_path, sheet, dpi, *s.export_config, *s.profile);
+    // A crosswise panel is written turned, its rows turned by the writer (no turned copy).
+    const auto captions = std::make_pair(s.factors.factor_length, s.factors.factor_width);
+    if (s.markers->show_print_direction) {
+        if (s.factors.crosswise) processing::draw_print_direction_marker_turned(sheet, g.back_margin_px, dpi, captions);
+        else processing::draw_print_direction_marker(sheet, g.back_margin_px, dpi, captions);
+    }
+    const image::SheetRows out = s.factors.crosswise ? image::SheetRows::turned(sheet) : image::SheetRows::of(sheet);
+    auto written = image::write_print_file(s.output_path, out, dpi, *s.export_config, *s.profile);
     if (!written) return failed(model::ExportError::write_failed(written.error()));
     ExportImplResult r;
     r.result = std::move(written).value();
