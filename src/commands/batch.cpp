@@ -114,7 +114,7 @@ uint64_t batch_job_memory_estimate(const std::string& input_path, const model::C
     const uint64_t sheet = uint64_t{plan.width} * plan.height * 3;
     // The rows stream through a few bands of 256 source rows on their way into the sheet.
     const uint64_t bands = 4 * 256 * (uint64_t{size->width} * 3 + uint64_t{plan.width} * 3);
-    return (crosswise ? 2 : 1) * sheet + bands + decoder_bytes(input_path, uint64_t{size->width} * size->height);
+    return sheet + bands + decoder_bytes(input_path, uint64_t{size->width} * size->height);
 }
 
 model::Result<BatchResult> run_batch(const BatchArgs& args, const std::shared_ptr<ExportControl>& control,

@@ -53,9 +53,9 @@ model::Result<model::CanvasConfig> batch_job_canvas_config(const model::BatchJob
 std::string batch_output_path(const std::string& input_path, const std::string& output_dir,
                               const model::CanvasConfig& canvas, const model::ExportConfig& export_config);
 
-// Bytes the job will hold at its peak: the sheet (two while a crosswise sheet is turned), the bands
-// its rows stream through, and what the decoder keeps (a progressive JPEG's coefficients; a
-// source decoded whole).
+// Bytes the job will hold at its peak: the sheet (one for a crosswise print too: the writer turns
+// its rows as it takes them), the bands its rows stream through, and what the decoder keeps (a
+// progressive JPEG's coefficients; a source decoded whole).
 // 0 when the source's header cannot be read (the job then fails early at decoding).
 uint64_t batch_job_memory_estimate(const std::string& input_path, const model::CanvasConfig& canvas,
                                    double factor_length, double factor_width, bool crosswise);
