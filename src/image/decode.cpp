@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include <unistd.h>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -13,6 +15,7 @@
 #include "image/file_bytes.hpp"
 #include "image/heif_decode.hpp"
 #include "image/image_header.hpp"
+#include "model/file_read.hpp"
 #include "model/path_text.hpp"
 #include "model/utf8.hpp"
 
@@ -48,12 +51,32 @@ model::Result<DecodedImage> decode_by_extension(const std::string& path, const s
     return model::err("The image format could not be determined");
 }
 
-// JPEG rows straight from libjpeg, two buffers of rows taking turns.
+// A buffer that grows without being filled: its pages count only once rows are written to them,
+// so a band being decoded grows as a progressive file's coefficients are handed back.
+class RowBuffer {
+public:
+    uint8_t* data() { return buf_.get(); }
+    void reserve(size_t n) {
+        if (n <= size_) return;
+        buf_.reset(new uint8_t[n]);  // contents dropped: every band is written before it is read
+        size_ = n;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t size_ = 0;
+};
+
+// JPEG rows straight from libjpeg, two buffers of rows taking turns. The file is read through a
+// small buffer as the decoder asks for it.
 class JpegRgbRows final : public RgbRows {
 public:
-    explicit JpegRgbRows(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit JpegRgbRows(int fd) : fd_(fd) {}
+    ~JpegRgbRows() override { ::close(fd_); }
+    JpegRgbRows(const JpegRgbRows&) = delete;
+    JpegRgbRows& operator=(const JpegRgbRows&) = delete;
     bool start() {
-        if (!jpeg_.read_header(bytes_.data(), bytes_.size())) return false;
+        if (!jpeg_.read_header(fd_)) return false;
         jpeg_.release_coefficients(true);
         width_ = w_ = jpeg_.width();
         height_ = h_ = jpeg_.height();
@@ -79,7 +102,7 @@ public:
             turn_ ^= 1;
             // After the rectangle's last row, the rest of the file as decode_jpeg reads it.
             if (jpeg_.rows_read() == uint64_t{y_} + h_) {
-                std::vector<uint8_t> rest;
+                RowBuffer rest;
                 while (jpeg_.rows_read() < height_) {
                     const uint32_t n = std::min<uint32_t>(64, height_ - jpeg_.rows_read());
                     size_t unused = 0;
@@ -96,18 +119,18 @@ public:
 private:
     model::Error failed() const { return model::err(fmt::format("JPEG decoding failed: {}", jpeg_.failure())); }
     bool read(uint32_t rows, uint32_t x, uint32_t w, size_t& stride) { return read_into(slot_[turn_], rows, x, w, stride); }
-    bool read_into(std::vector<uint8_t>& buf, uint32_t rows, uint32_t x, uint32_t w, size_t& stride) {
+    bool read_into(RowBuffer& buf, uint32_t rows, uint32_t x, uint32_t w, size_t& stride) {
         // Plain RGB rows are kept whole (no copy); the rectangle starts x pixels in.
         const bool whole = !jpeg_.gray() && !jpeg_.cmyk();
         stride = whole ? static_cast<size_t>(width_) * 3 : static_cast<size_t>(w) * 3;
-        if (buf.size() < stride * rows) buf.resize(stride * rows);
+        buf.reserve(stride * rows);
         offset_ = whole ? static_cast<size_t>(x) * 3 : 0;
         return whole ? jpeg_.read_raw(buf.data(), stride, rows) : jpeg_.read_rgb(buf.data(), stride, rows, x, w);
     }
 
-    std::vector<uint8_t> bytes_;
+    int fd_;
     detail::JpegRows jpeg_;
-    std::vector<uint8_t> slot_[2];
+    RowBuffer slot_[2];
     unsigned turn_ = 0;
     bool started_ = false;
     size_t offset_ = 0;  // bytes from a row's start to the rectangle's first pixel
@@ -260,9 +283,15 @@ model::Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
     try {
         const std::string ext = file_extension(path);
         if (format_of_extension(ext) == ImageFormat::Jpeg) {
-            auto bytes = read_file_bytes(path);
-            if (!bytes) return std::move(bytes).take_error();
-            auto rows = std::make_unique<JpegRgbRows>(std::move(bytes).value());
+            auto fd = model::open_regular_file(path);
+            if (!fd) return std::move(fd).take_error();
+            std::unique_ptr<JpegRgbRows> rows;
+            try {
+                rows = std::make_unique<JpegRgbRows>(*fd);
+            } catch (const std::bad_alloc&) {
+                ::close(*fd);
+                throw;
+            }
             if (!rows->start()) return model::err(fmt::format("JPEG decoding failed: {}", rows->failure()));
             return std::unique_ptr<RgbRows>(std::move(rows));
         }

@@ -1,5 +1,6 @@
 // JPEG decoding: TurboJPEG for the common case, libjpeg's own API for everything else.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -73,6 +74,54 @@ uint64_t progressive_coefficient_bytes(const jpeg_decompress_struct& cinfo) {
 }
 
 }  // namespace
+
+// A file read through one small buffer, as libjpeg's stdio source reads it: the data ends with a
+// warning (a file cut short) and an inserted end marker, an empty file is an error.
+struct JpegFileSource {
+    static constexpr size_t kBuffer = size_t{64} << 10;
+    jpeg_source_mgr pub;
+    int fd;
+    bool start = true;
+    JOCTET buf[kBuffer];
+
+    explicit JpegFileSource(int file) : fd(file) {
+        pub.init_source = [](j_decompress_ptr) {};
+        pub.fill_input_buffer = fill;
+        pub.skip_input_data = skip;
+        pub.resync_to_restart = jpeg_resync_to_restart;
+        pub.term_source = [](j_decompress_ptr) {};
+        pub.bytes_in_buffer = 0;
+        pub.next_input_byte = nullptr;
+    }
+    static boolean fill(j_decompress_ptr cinfo) {
+        auto* s = reinterpret_cast<JpegFileSource*>(cinfo->src);
+        ssize_t n;
+        do n = ::read(s->fd, s->buf, kBuffer);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) ERREXIT(cinfo, JERR_FILE_READ);
+        if (n == 0) {
+            if (s->start) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+            s->buf[0] = 0xFF;
+            s->buf[1] = JPEG_EOI;
+            n = 2;
+        }
+        s->start = false;
+        s->pub.next_input_byte = s->buf;
+        s->pub.bytes_in_buffer = static_cast<size_t>(n);
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr cinfo, long bytes) {
+        if (bytes <= 0) return;
+        jpeg_source_mgr* src = cinfo->src;
+        while (bytes > static_cast<long>(src->bytes_in_buffer)) {
+            bytes -= static_cast<long>(src->bytes_in_buffer);
+            fill(cinfo);
+        }
+        src->next_input_byte += bytes;
+        src->bytes_in_buffer -= static_cast<size_t>(bytes);
+    }
+};
 
 std::optional<JpegFrame> jpeg_frame(const uint8_t* data, size_t size) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
@@ -157,14 +206,26 @@ JpegRows::JpegRows() {
 
 JpegRows::~JpegRows() { jpeg_destroy_decompress(&cinfo_); }
 
-// Each step below runs inside its own setjmp frame: only trivially destructible locals there.
 bool JpegRows::read_header(const uint8_t* data, size_t size) {
+    data_ = data;
+    size_ = size;
+    return header_steps();
+}
+
+bool JpegRows::read_header(int fd) {
+    file_ = std::make_unique<JpegFileSource>(fd);
+    return header_steps();
+}
+
+// Each step below runs inside its own setjmp frame: only trivially destructible locals there.
+bool JpegRows::header_steps() {
     if (setjmp(jerr_.jump)) {
         fail_ = jerr_.message;
         return false;
     }
     jpeg_create_decompress(&cinfo_);
-    jpeg_mem_src(&cinfo_, data, static_cast<unsigned long>(size));
+    if (file_) cinfo_.src = &file_->pub;
+    else jpeg_mem_src(&cinfo_, data_, static_cast<unsigned long>(size_));
     jpeg_read_header(&cinfo_, TRUE);
 
     if (cinfo_.jpeg_color_space == JCS_GRAYSCALE) {
@@ -222,10 +283,8 @@ void JpegRows::pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY
     }
     if (c->rows.size() < uint64_t{start} + rows) c->rows.resize(uint64_t{start} + rows, nullptr);
     for (uint32_t i = 0; i < rows; ++i) c->rows[start + i] = reinterpret_cast<uint8_t*>(got[i]);
-    // Four sampling rows behind the lowest row asked for are never asked for again.
-    const uint32_t keep = 4 * std::max<uint32_t>(rows, 1);
-    if (start < keep) return;
-    const uint32_t limit = start - keep;
+    // The pass only moves down: rows above the first one asked for are never asked for again.
+    const uint32_t limit = start;
     const uint32_t from = c->freed;
     if (limit <= from + 1) return;
     for (uint32_t r = from; r <= limit; ++r)

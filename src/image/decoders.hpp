@@ -41,6 +41,8 @@ struct JpegFrame {
 };
 std::optional<JpegFrame> jpeg_frame(const uint8_t* data, size_t size);
 
+struct JpegFileSource;
+
 // libjpeg's own API read a few rows at a time: grey, RGB/YCbCr, CMYK and YCCK, with the size and
 // memory checks of decode_jpeg. After a false return, failure() tells why (libjpeg's message).
 class JpegRows {
@@ -52,6 +54,9 @@ public:
 
     // Reads the header and checks the size against the limits. `data` must outlive the reader.
     bool read_header(const uint8_t* data, size_t size);
+    // The same, the data read from the open file `fd` (at its start) through a small buffer, so
+    // that the file is never held whole; the caller keeps `fd` open while rows are read.
+    bool read_header(int fd);
     // Starts decompressing: a progressive file's scans are all read here, into its coefficients.
     // With `release`, the coefficients' pages are handed back as the rows are read past them.
     bool start_rows();
@@ -70,6 +75,7 @@ public:
     const std::string& failure() const { return fail_; }
 
 private:
+    bool header_steps();
     static JBLOCKARRAY access_hook(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start, JDIMENSION rows,
                                    boolean writable);
     void pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY got);
@@ -81,6 +87,9 @@ private:
 
     jpeg_decompress_struct cinfo_;
     JpegError jerr_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    std::unique_ptr<JpegFileSource> file_;
     bool release_coefficients_ = false;
     size_t page_size_ = 4096;
     JBLOCKARRAY (*access_)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;

@@ -193,6 +193,8 @@ TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
     }
 }
 
+test::Bytes cut_at(const test::Bytes& full) { return test::Bytes(full.begin(), full.begin() + full.size() * 2 / 3); }
+
 TEST(OpenRgbRows, AFileEndingEarlyFailsAsTheWholeDecodeFailsEvenBelowTheCrop) {
     TempDir dir("rows-cut");
     const RgbImage photo = test::photo_like(200, 300, 2);
@@ -203,19 +205,29 @@ TEST(OpenRgbRows, AFileEndingEarlyFailsAsTheWholeDecodeFailsEvenBelowTheCrop) {
     // Its directory intact, a strip in the lower half of the data overwritten.
     test::Bytes bad_strip = tiff;
     std::fill(bad_strip.begin() + bad_strip.size() * 2 / 3, bad_strip.begin() + bad_strip.size() * 2 / 3 + 64, 0xFF);
-    for (auto [name, full] : {std::pair{"cut.jpg", jpeg}, std::pair{"cut.png", png}, std::pair{"cut.tif", tiff},
-                              std::pair{"bad-strip.tif", bad_strip}}) {
-        const test::Bytes cut = std::string_view(name) == "bad-strip.tif"
-                                    ? full
-                                    : test::Bytes(full.begin(), full.begin() + full.size() * 2 / 3);
+    const test::Bytes progressive = tj_jpeg(photo, TJSAMP_444, TJFLAG_PROGRESSIVE);
+    // A TIFF's directory comes after its strips, so the cut one fails at once, as does an empty
+    // file; the others' headers are whole, so they fail with the first rows, which lie above the
+    // damage (a progressive file's scans are all read with its first rows).
+    struct Case {
+        const char* name;
+        test::Bytes bytes;
+        bool fails_at_open;
+    } cases[] = {
+        {"cut.jpg", cut_at(jpeg), false},
+        {"cut-progressive.jpg", cut_at(progressive), false},
+        {"empty.jpg", {}, true},
+        {"cut.png", cut_at(png), false},
+        {"cut.tif", cut_at(tiff), true},
+        {"bad-strip.tif", bad_strip, false},
+    };
+    for (const auto& [name, cut, fails_at_open] : cases) {
         const std::string path = dir.file(name);
         test::write_bytes(path, cut);
         auto whole = load_rgb_image(path);
         ASSERT_FALSE(whole.ok()) << name;
-        // A TIFF's directory comes after its strips, so the cut one fails at once; the others'
-        // headers are whole, so they fail with the first rows, which lie above the damage.
         auto rows = open_rgb_rows(path);
-        ASSERT_EQ(rows.ok(), std::string_view(name) != "cut.tif") << name;
+        ASSERT_EQ(rows.ok(), !fails_at_open) << name;
         std::string failure = rows.ok() ? "" : rows.error();
         if (rows.ok()) {
             (*rows)->crop(0, 0, 200, 20);
