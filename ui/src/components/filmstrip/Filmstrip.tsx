@@ -1,5 +1,5 @@
 // The strip of opened images below the canvas: pick, select, drag into the collage, remove.
-import { useEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { openImagesDialog } from '../../actions/files';
@@ -70,6 +70,80 @@ interface Press {
   ctrl: boolean;
 }
 
+interface TileProps {
+  img: FilmstripImage;
+  active: boolean;
+  selected: boolean;
+  removeLabel: string;
+  onPress: (e: ReactMouseEvent, img: FilmstripImage) => void;
+  onMenu: (e: ReactMouseEvent, img: FilmstripImage) => void;
+  onName: (id: string) => void;
+}
+
+// One tile; it renders again only when its own entry, marks or label change, so a thumbnail that
+// arrives does not redraw the whole strip.
+const FilmstripTile = memo(function FilmstripTile({
+  img,
+  active,
+  selected,
+  removeLabel,
+  onPress,
+  onMenu,
+  onName,
+}: TileProps) {
+  return (
+    <div
+      className="vrl-filmstrip-item"
+      data-testid="filmstrip-item"
+      data-image-id={img.id}
+      data-path={img.path}
+      data-active={active}
+      data-selected={selected}
+    >
+      <div
+        className="vrl-filmstrip-tile"
+        role="button"
+        aria-pressed={active}
+        title={img.fileName}
+        onMouseDown={(e) => onPress(e, img)}
+        onContextMenu={(e) => onMenu(e, img)}
+        style={{
+          width: tileWidth(img.info?.width, img.info?.height),
+          borderColor: active ? 'var(--vrl-accent)' : selected ? 'var(--vrl-blue)' : 'transparent',
+        }}
+      >
+        {img.thumbnailUrl ? (
+          <img src={img.thumbnailUrl} alt={img.fileName} draggable={false} />
+        ) : (
+          <span className="vrl-filmstrip-spinner" aria-hidden />
+        )}
+        {selected && (
+          <span className="vrl-filmstrip-check" aria-hidden>
+            ✓
+          </span>
+        )}
+        <button
+          type="button"
+          data-role="remove"
+          data-testid="filmstrip-remove"
+          className="vrl-filmstrip-remove"
+          title={removeLabel}
+          aria-label={removeLabel}
+          onClick={(e) => {
+            e.stopPropagation();
+            useFilmstripStore.getState().removeImage(img.id);
+          }}
+        >
+          ×
+        </button>
+      </div>
+      <div className="vrl-filmstrip-name" onClick={() => onName(img.id)}>
+        {img.fileName}
+      </div>
+    </div>
+  );
+});
+
 export function Filmstrip() {
   const { t } = useTranslation();
   const images = useFilmstripStore((s) => s.images);
@@ -104,7 +178,8 @@ export function Filmstrip() {
     return () => clearTimeout(timer);
   }, [applied]);
 
-  const click = (id: string, shift: boolean, ctrl: boolean) => {
+  // The handlers read only refs, state setters and the store, so they keep their identity.
+  const click = useCallback((id: string, shift: boolean, ctrl: boolean) => {
     const strip = useFilmstripStore.getState();
     const outcome = clickSelection(
       { selectedIds: strip.selectedIds, activeImageId: strip.activeImageId, anchorId: anchor.current },
@@ -121,9 +196,9 @@ export function Filmstrip() {
       strip.setActiveImage(outcome.activeImageId);
       anchor.current = outcome.anchorId;
     }
-  };
+  }, []);
 
-  const onTileMouseDown = (e: ReactMouseEvent, img: FilmstripImage) => {
+  const onTileMouseDown = useCallback((e: ReactMouseEvent, img: FilmstripImage) => {
     if (e.button !== 0) return;
     if ((e.target as HTMLElement).closest('[data-role=remove]')) return;
     e.preventDefault();
@@ -161,13 +236,19 @@ export function Filmstrip() {
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
-  };
+  }, [click]);
 
-  const onContextMenu = (e: ReactMouseEvent, img: FilmstripImage) => {
+  const onContextMenu = useCallback((e: ReactMouseEvent, img: FilmstripImage) => {
     e.preventDefault();
     const pos = placeMenu(e.clientX, e.clientY, MENU_W, MENU_H, window.innerWidth, window.innerHeight);
     setMenu({ id: img.id, ...pos });
-  };
+  }, []);
+
+  const onName = useCallback((id: string) => {
+    useFilmstripStore.getState().clearSelection();
+    useFilmstripStore.getState().setActiveImage(id);
+    anchor.current = id;
+  }, []);
 
   const count = selectedIds.size > 0
     ? `${selectedIds.size} ${t('filmstrip.selected')}`
@@ -176,69 +257,18 @@ export function Filmstrip() {
   return (
     <div className="vrl-filmstrip" data-testid="filmstrip">
       <div className="vrl-filmstrip-tiles vrl-scrollbar">
-        {images.map((img) => {
-          const active = img.id === activeImageId;
-          const selected = selectedIds.has(img.id);
-          return (
-            <div
-              key={img.id}
-              className="vrl-filmstrip-item"
-              data-testid="filmstrip-item"
-              data-image-id={img.id}
-              data-path={img.path}
-              data-active={active}
-              data-selected={selected}
-            >
-              <div
-                className="vrl-filmstrip-tile"
-                role="button"
-                aria-pressed={active}
-                title={img.fileName}
-                onMouseDown={(e) => onTileMouseDown(e, img)}
-                onContextMenu={(e) => onContextMenu(e, img)}
-                style={{
-                  width: tileWidth(img.info?.width, img.info?.height),
-                  borderColor: active ? 'var(--vrl-accent)' : selected ? 'var(--vrl-blue)' : 'transparent',
-                }}
-              >
-                {img.thumbnailUrl ? (
-                  <img src={img.thumbnailUrl} alt={img.fileName} draggable={false} />
-                ) : (
-                  <span className="vrl-filmstrip-spinner" aria-hidden />
-                )}
-                {selected && (
-                  <span className="vrl-filmstrip-check" aria-hidden>
-                    ✓
-                  </span>
-                )}
-                <button
-                  type="button"
-                  data-role="remove"
-                  data-testid="filmstrip-remove"
-                  className="vrl-filmstrip-remove"
-                  title={t('filmstrip.remove')}
-                  aria-label={t('filmstrip.remove')}
-                  onClick={(e) => {
-                    e.stopPropagation();
-                    useFilmstripStore.getState().removeImage(img.id);
-                  }}
-                >
-                  ×
-                </button>
-              </div>
-              <div
-                className="vrl-filmstrip-name"
-                onClick={() => {
-                  useFilmstripStore.getState().clearSelection();
-                  useFilmstripStore.getState().setActiveImage(img.id);
-                  anchor.current = img.id;
-                }}
-              >
-                {img.fileName}
-              </div>
-            </div>
-          );
-        })}
+        {images.map((img) => (
+          <FilmstripTile
+            key={img.id}
+            img={img}
+            active={img.id === activeImageId}
+            selected={selectedIds.has(img.id)}
+            removeLabel={t('filmstrip.remove')}
+            onPress={onTileMouseDown}
+            onMenu={onContextMenu}
+            onName={onName}
+          />
+        ))}
         <button
           type="button"
           className="vrl-filmstrip-add"

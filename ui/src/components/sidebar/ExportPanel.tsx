@@ -166,7 +166,11 @@ export function ExportPanel() {
     })),
   );
   const info = useImageStore((s) => s.info);
-  const images = useFilmstripStore((s) => s.images);
+  // The strip's count and canvas settings, not its entries: a thumbnail that arrives leaves the panel as it is.
+  const imageCount = useFilmstripStore((s) => s.images.length);
+  const stripConfigs = useFilmstripStore(
+    useShallow((s) => (s.images.length > 1 ? s.images.map((img) => img.settings?.config ?? null) : [])),
+  );
   const selectedIds = useFilmstripStore((s) => s.selectedIds);
   const isExportingAll = useFilmstripStore((s) => s.isExportingAll);
   const collageItems = useCollageStore((s) => s.items);
@@ -216,10 +220,10 @@ export function ExportPanel() {
     profile,
     roll,
     canvas.config,
-    images.length > 1 ? images.map((img) => img.settings?.config ?? null) : [],
+    stripConfigs,
   );
   const pill = profile && isAnisotropic(profile) && profile.defaultOrientation ? profile.defaultOrientation : null;
-  const batchCount = selectedIds.size > 0 ? selectedIds.size : images.length;
+  const batchCount = selectedIds.size > 0 ? selectedIds.size : imageCount;
   const panelCount = canvas.multiPanelConfig.panels.length;
 
   let mainButton: ReactNode;
@@ -456,7 +460,7 @@ export function ExportPanel() {
         </div>
       )}
       {mainButton}
-      {images.length > 1 && !canvas.multiPanelEnabled && !collage && (
+      {imageCount > 1 && !canvas.multiPanelEnabled && !collage && (
         <ProgressButton
           testId="export-batch"
           onClick={() => void ex.exportBatch()}
