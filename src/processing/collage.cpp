@@ -248,10 +248,9 @@ void draw_item_image(RgbImage& canvas, int64_t W, int64_t H, const RgbImage& img
     }
 }
 
-// The part of the source to show, brought to exactly tw x th.
-RgbImage cut_item(const RgbImage& src, uint32_t fw, uint32_t fh, const std::optional<model::CropRect>& crop,
-                  uint32_t tw, uint32_t th) {
-    const uint32_t w = src.width, h = src.height;
+// The part of a w x h source to show at tw x th; `crop` refers to the full-size source fw x fh.
+model::CropRect item_cut(uint32_t w, uint32_t h, uint32_t fw, uint32_t fh, const std::optional<model::CropRect>& crop,
+                         uint32_t tw, uint32_t th) {
     uint32_t cx = 0, cy = 0, cw = w, ch = h;
     if (crop) {
         double kx = fw ? double(w) / fw : 1.0, ky = fh ? double(h) / fh : 1.0;
@@ -271,12 +270,37 @@ RgbImage cut_item(const RgbImage& src, uint32_t fw, uint32_t fh, const std::opti
             cy = (h - ch) / 2;
         }
     }
-    RgbImage part(cw, ch);
-    for (uint32_t y = 0; y < ch; ++y) {
-        const uint8_t* s = src.at(cx, cy + y);
-        std::copy(s, s + size_t(cw) * 3, part.row(y));
+    return {cx, cy, cw, ch};
+}
+
+// The part of the source to show, brought to exactly tw x th.
+RgbImage cut_item(const RgbImage& src, uint32_t fw, uint32_t fh, const std::optional<model::CropRect>& crop,
+                  uint32_t tw, uint32_t th) {
+    const model::CropRect c = item_cut(src.width, src.height, fw, fh, crop, tw, th);
+    RgbImage part(c.width, c.height);
+    for (uint32_t y = 0; y < c.height; ++y) {
+        const uint8_t* s = src.at(c.x, c.y + y);
+        std::copy(s, s + size_t(c.width) * 3, part.row(y));
     }
     return image::resize_rgb_image(part, tw, th);
+}
+
+// The item's part of its source file at exactly tw x th, its rows resampled as they are decoded,
+// so that the source is never held whole; as item_source and cut_item give it. None when the file
+// cannot be read.
+std::optional<RgbImage> stream_item(const std::string& path, const std::optional<model::CropRect>& crop, uint32_t tw,
+                                    uint32_t th) {
+    auto rows = image::open_rgb_rows(path);
+    if (!rows) return std::nullopt;
+    const uint32_t w = (*rows)->width(), h = (*rows)->height();
+    if (w == 0 || h == 0) return std::nullopt;
+    const model::CropRect c = item_cut(w, h, w, h, crop, tw, th);
+    (*rows)->crop(c.x, c.y, c.width, c.height);
+    RgbImage picture(tw, th);
+    if (!image::resample_rows(**rows, c.width, c.height, tw, th, image::ResampleFilter::Lanczos3, picture.pixels.data(),
+                              picture.stride()))
+        return std::nullopt;
+    return picture;
 }
 
 std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
@@ -330,18 +354,25 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
         if (!item->image_path) continue;  // an empty slot
         uint32_t tw = model::round_u32(item->width_mm * p), th = model::round_u32(item->height_mm * p);
         if (tw == 0 || th == 0 || !pixel_count_allowed(tw, th)) continue;
-        auto source = item_source(*item);
-        if (!source || source->image.width == 0 || source->image.height == 0) continue;
-        RgbImage& src = source->image;
-        if (preview && std::max(src.width, src.height) > source_limit && source_limit > 0) {
-            double f = double(source_limit) / double(std::max(src.width, src.height));
-            uint32_t nw = std::max<uint32_t>(1, model::round_u32(src.width * f));
-            uint32_t nh = std::max<uint32_t>(1, model::round_u32(src.height * f));
-            src = resize_triangle(src, nw, nh);
+        RgbImage picture;
+        if (!preview && !item->source_preview) {
+            // A print takes only the item's part of its source, at the item's size.
+            auto streamed = stream_item(*item->image_path, item->crop_rect, tw, th);
+            if (!streamed) continue;
+            picture = std::move(*streamed);
+        } else {
+            auto source = item_source(*item);
+            if (!source || source->image.width == 0 || source->image.height == 0) continue;
+            RgbImage& src = source->image;
+            if (preview && std::max(src.width, src.height) > source_limit && source_limit > 0) {
+                double f = double(source_limit) / double(std::max(src.width, src.height));
+                uint32_t nw = std::max<uint32_t>(1, model::round_u32(src.width * f));
+                uint32_t nh = std::max<uint32_t>(1, model::round_u32(src.height * f));
+                src = resize_triangle(src, nw, nh);
+            }
+            picture = cut_item(src, source->full_width, source->full_height, item->crop_rect, tw, th);
         }
         double r = std::fmod(std::fmod(item->rotation, 360.0) + 360.0, 360.0);
-        RgbImage picture = cut_item(src, source->full_width, source->full_height, item->crop_rect, tw, th);
-        source.reset();
 
         int64_t px = round_pos(item->x * p), py = round_pos(item->y * p);
         if (item->shadow) draw_shadow(canvas, W, H, *item->shadow, p, px, py, tw, th);

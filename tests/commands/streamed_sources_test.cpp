@@ -1,7 +1,7 @@
-// Panels and triptych parts take their rectangles from the source's rows (decoded per panel, or
-// read from one shared decode) straight into their sheets. Each file must hold the sheet that the
-// whole decode gives when cropped, resized, wrapped and margined as separate images, whatever the
-// format, the layout its decoder gives, the crop and the wrap.
+// Panels, triptych parts and collage items take their rectangles from the source's rows (decoded
+// per panel, or read from one shared decode) straight into their sheets. Each must hold the pixels
+// that the whole decode gives when cropped, resized, wrapped and margined as separate images,
+// whatever the format, the layout its decoder gives, the crop and the wrap.
 #include <gtest/gtest.h>
 
 #include <turbojpeg.h>
@@ -10,10 +10,12 @@
 
 #include "commands/export.hpp"
 #include "commands/multi_panel.hpp"
+#include "image/base64.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
 #include "image/scaling.hpp"
 #include "image/test_files.hpp"
+#include "processing/collage.hpp"
 #include "processing/panel_diagram.hpp"
 #include "processing/triptych.hpp"
 #include "processing/wrap.hpp"
@@ -128,7 +130,7 @@ void expect_file_holds(const std::string& path, const image::RgbImage& want, con
     EXPECT_TRUE(image::to_rgb(std::move(*got)).pixels == want.pixels) << what;
 }
 
-TEST(PanelStream, MultiPanelFilesHoldTheWholeDecodesSheetsForEveryFormatAndCrop) {
+TEST(StreamedSources, MultiPanelFilesHoldTheWholeDecodesSheetsForEveryFormatAndCrop) {
     struct Panel {
         model::PanelSourceRect rect;  // as the page sends it
         model::CropRect pixels;       // the source pixels it stands for
@@ -189,7 +191,7 @@ TEST(PanelStream, MultiPanelFilesHoldTheWholeDecodesSheetsForEveryFormatAndCrop)
     }
 }
 
-TEST(PanelStream, TriptychFilesHoldTheWholeDecodesSheetsForEveryFormatAndCrop) {
+TEST(StreamedSources, TriptychFilesHoldTheWholeDecodesSheetsForEveryFormatAndCrop) {
     struct Case {
         const char* what;
         uint32_t parts;
@@ -234,6 +236,49 @@ TEST(PanelStream, TriptychFilesHoldTheWholeDecodesSheetsForEveryFormatAndCrop) {
                 expect_file_holds(out.results[i].output_path, expected_sheet(parts[i], part, 2),
                                   fmt::format("{}, {}, part {}", src.name, c.what, i + 1));
             }
+        }
+    }
+}
+
+TEST(StreamedSources, CollageItemsOfAPrintAreTheWholeDecodesPartsForEveryFormatAndCrop) {
+    struct Case {
+        const char* what;
+        double w_mm, h_mm, rotation;
+        std::optional<model::CropRect> crop;
+    } cases[] = {
+        {"no crop: the centred part of the item's shape", 30, 45, 0, std::nullopt},
+        {"a crop inside, enlarged", 50, 20, 7, model::CropRect{17, 9, 101, 43}},
+        {"a crop beyond the image's corner, cut there", 25, 25, 0, model::CropRect{200, 120, 90, 90}},
+        {"a crop of one pixel", 12, 8, 180, model::CropRect{239, 0, 0, 0}},
+    };
+    TempDir dir("collage-stream");
+    for (const Source& src : sources()) {
+        const std::string path = dir.file(src.name);
+        test::write_bytes(path, src.bytes);
+        auto whole = image::load_rgb_image(path);
+        ASSERT_TRUE(whole.ok()) << src.name << ": " << whole.error();
+        // The whole decode, handed over losslessly as the item's own copy: the pre-streaming path.
+        const image::RgbImage rgb = image::to_rgb(*whole);
+        const std::string whole_url =
+            "data:image/png;base64," +
+            image::base64_encode(test::make_png_spec(
+                {.width = rgb.width, .height = rgb.height, .color_type = 2, .bit_depth = 8, .samples = rgb.pixels}));
+        for (const Case& c : cases) {
+            model::CollageItem it;
+            it.id = "a";
+            it.image_path = path;
+            it.x = 4;
+            it.y = 3;
+            it.width_mm = c.w_mm;
+            it.height_mm = c.h_mm;
+            it.rotation = c.rotation;
+            it.crop_rect = c.crop;
+            model::CollageItem from_whole = it;
+            from_whole.source_preview = whole_url;
+            const double dpi = 127;
+            const image::RgbImage got = processing::render_collage({it}, 70, 60, {}, dpi, false, 0);
+            const image::RgbImage want = processing::render_collage({from_whole}, 70, 60, {}, dpi, false, 0);
+            EXPECT_TRUE(got.pixels == want.pixels) << src.name << ", " << c.what;
         }
     }
 }
