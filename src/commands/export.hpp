@@ -114,7 +114,9 @@ uint32_t sheet_wrap_px(PixelSize picture, const model::WrapMethod& wrap, uint32_
 // add_back_margin for a sheet that already holds the wrapped picture at (m, m): the outer m
 // pixels painted white.
 void fill_back_margin(image::RgbImage& sheet, uint32_t m);
-// A quarter turn clockwise (crosswise prints); old (x, y) lands at (H' - 1 - y, x).
+// A quarter turn clockwise; old (x, y) lands at (H' - 1 - y, x). Crosswise prints make no such
+// copy any more (image::SheetRows turns the rows as the writer takes them); it stays as the
+// whole turned copy those writes are checked against.
 image::RgbImage quarter_turn_clockwise(const image::RgbImage& sheet);
 // The edge label's size and resolution texts: "600 x 400 mm" (no decimals, ties to even) and "300 DPI".
 std::string edge_label_size_text(const model::CanvasConfig& canvas);
