@@ -105,6 +105,11 @@ void set_window_icon(GtkWindow* win) {
 
 model::Status create_main_window(Shell& s) {
     if (s.window) return model::ok_status();
+    // The web view first: its load starts the web process, whose own start-up is the longest
+    // part of the launch, so the window, its icon and the menu are made while that runs.
+    auto view = create_web_view(s);
+    if (!view) return std::move(view).take_error();
+    s.view = *view;
     load_geometry(s);
     prepare_menu_bar(s);
     GtkWidget* win = gtk_application_window_new(s.app);
@@ -123,14 +128,6 @@ model::Status create_main_window(Shell& s) {
     g_signal_connect(win, "window-state-event", G_CALLBACK(on_window_state), &s);
     g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), &s);
     s.window = GTK_WINDOW(win);
-
-    auto view = create_web_view(s);
-    if (!view) {
-        gtk_widget_destroy(win);
-        s.window = nullptr;
-        return std::move(view).take_error();
-    }
-    s.view = *view;
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(s.view));
     attach_drop_handling(s);
     attach_page_keys(s);
