@@ -296,7 +296,9 @@ void JpegRows::pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY
     if (b <= a || step == 0 || b - a != step * (limit - from)) return;
     const uintptr_t page = page_size_;
     const bool joined = from > 0 && c->rows[from - 1] && a - reinterpret_cast<uintptr_t>(c->rows[from - 1]) == step;
-    const uintptr_t lo = joined ? a & ~(page - 1) : (a + page - 1) & ~(page - 1);
+    // Never the page the array starts in: the allocator's header may share it.
+    const uintptr_t head = c->rows[0] ? (reinterpret_cast<uintptr_t>(c->rows[0]) + page - 1) & ~(page - 1) : UINTPTR_MAX;
+    const uintptr_t lo = joined ? std::max(a & ~(page - 1), head) : (a + page - 1) & ~(page - 1);
     const uintptr_t hi = b & ~(page - 1);
     if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
     c->freed = limit;

@@ -143,6 +143,9 @@ TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
         {"progressive422.jpg", tj_jpeg(photo, TJSAMP_422, TJFLAG_PROGRESSIVE)},
         // Large enough that the coefficient rows read past are handed back while rows remain.
         {"progressive420.jpg", tj_jpeg(test::photo_like(1500, 1100, 6), TJSAMP_420, TJFLAG_PROGRESSIVE)},
+        // Block rows much shorter than a page: those handed back share pages with the array's start.
+        {"narrow-progressive422.jpg", tj_jpeg(test::photo_like(40, 900, 11), TJSAMP_422, TJFLAG_PROGRESSIVE)},
+        {"narrow-progressive444.jpg", tj_jpeg(test::photo_like(72, 700, 12), TJSAMP_444, TJFLAG_PROGRESSIVE)},
         {"grey.jpg", tj_jpeg(photo, TJSAMP_GRAY, 0, TJPF_GRAY)},
         {"cmyk.jpg", test::make_cmyk_jpeg_pixels(333, 250, cmyk)},
         {"grey16.png", test::make_png_spec({.width = 40, .height = 30, .color_type = 0, .bit_depth = 16,
