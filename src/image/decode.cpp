@@ -89,6 +89,7 @@ public:
             // Decompression starts with the first rows asked for, after the caller has made its
             // buffers: a progressive file's coefficients then come on top of memory already counted.
             if (!started_) {
+                jpeg_.use_only(x_, y_, w_, h_);
                 if (!jpeg_.start_rows()) return failed();
                 started_ = true;
             }

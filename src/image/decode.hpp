@@ -37,7 +37,8 @@ protected:
 
 // The image opened as load_rgb_image opens it, with the same pixels and errors. A JPEG, a plain
 // PNG or a TIFF of plain strips is decoded as its rows are asked for (its pixels are never held
-// whole; a progressive JPEG's coefficients are, shrinking as the rows are read); the last rows
+// whole; a progressive JPEG's coefficients are, but for the blocks that no pixel of the rectangle
+// needs, and shrink as the rows are read); the last rows
 // asked for also read the rest of the file, so a file that ends early fails even below the
 // rectangle. Other files (interlaced PNG, tiled or palette TIFF, WebP, HEIC) are decoded whole and
 // handed over row by row.

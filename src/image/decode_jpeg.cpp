@@ -278,6 +278,11 @@ void JpegRows::pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY
     for (Coefficients& k : coefficients_)
         if (k.array == array) c = &k;
     if (!c) {
+        // The output pass asks for the arrays of the components it needs in component order.
+        int component = -1;
+        for (int i = 0, seen = 0; i < cinfo_.num_components && component < 0; ++i)
+            if (cinfo_.comp_info[i].component_needed && seen++ == static_cast<int>(coefficients_.size())) component = i;
+        if (component >= 0) drop_unused(array, component);
         coefficients_.push_back({array, {}, 0});
         c = &coefficients_.back();
     }
@@ -302,6 +307,50 @@ void JpegRows::pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY
     const uintptr_t hi = b & ~(page - 1);
     if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
     c->freed = limit;
+}
+
+// Blocks that no pixel of the rectangle needs, everywhere in the component's array, handed back
+// before the output pass reads any. A pixel needs its own block of each component, and through
+// upsampling and block smoothing the blocks up to two away: a margin of three is kept.
+void JpegRows::drop_unused(void* array, int component) {
+    if (!used_) return;
+    const jpeg_component_info& comp = cinfo_.comp_info[component];
+    const uint32_t h = std::max(comp.h_samp_factor, 1), v = std::max(comp.v_samp_factor, 1);
+    const uint32_t cols = (comp.width_in_blocks + h - 1) / h * h;  // as the array was made
+    const uint32_t rows = comp.height_in_blocks;
+    if (rows < 2 || cols == 0) return;
+    auto* arr = static_cast<jvirt_barray_ptr>(array);
+    auto* ci = reinterpret_cast<j_common_ptr>(&cinfo_);
+    const auto at = [&](uint32_t r) { return reinterpret_cast<uintptr_t>(access_(ci, arr, r, 1, FALSE)[0]); };
+    // Only one allocation holding the rows back to back, of the size the component implies.
+    const uintptr_t base = at(0), step = at(1) - base;
+    if (step != uintptr_t{cols} * sizeof(JBLOCK) || at(rows - 1) != base + (rows - 1) * step) return;
+
+    // The rectangle in the component's blocks, widened by the margin.
+    constexpr uint32_t kMargin = 3;
+    const uint64_t mh = std::max(cinfo_.max_h_samp_factor, 1), mv = std::max(cinfo_.max_v_samp_factor, 1);
+    const auto span = [&](uint32_t lo, uint32_t len, uint64_t samp, uint64_t max_samp, uint32_t limit) {
+        const uint64_t first = uint64_t{lo} * samp / max_samp / DCTSIZE;
+        const uint64_t end = ((uint64_t{lo} + len) * samp + max_samp * DCTSIZE - 1) / (max_samp * DCTSIZE);
+        return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(first > kMargin ? first - kMargin : 0),
+                                             static_cast<uint32_t>(std::min<uint64_t>(end + kMargin, limit)));
+    };
+    const auto [c0, c1] = span(used_->x, used_->w, h, mh, cols);
+    const auto [r0, r1] = span(used_->y, used_->h, v, mv, rows);
+    const uintptr_t page = page_size_;
+    // Every byte between two kept runs goes, in whole pages.
+    const auto drop = [&](uintptr_t lo, uintptr_t hi) {
+        lo = (lo + page - 1) & ~(page - 1);
+        hi &= ~(page - 1);
+        if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+    };
+    uintptr_t kept_end = base;
+    for (uint32_t r = r0; r < r1; ++r) {
+        const uintptr_t row = base + r * step;
+        drop(kept_end, row + c0 * sizeof(JBLOCK));
+        kept_end = row + c1 * sizeof(JBLOCK);
+    }
+    drop(kept_end, base + rows * step);
 }
 
 bool JpegRows::start_rows() {

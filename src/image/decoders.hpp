@@ -61,6 +61,10 @@ public:
     // With `release`, the coefficients' pages are handed back as the rows are read past them.
     bool start_rows();
     void release_coefficients(bool release) { release_coefficients_ = release; }
+    // Before start_rows, with release: only the pixels of this rectangle will be used. The blocks
+    // of a progressive file's coefficients that none of them needs are then handed back when the
+    // output pass starts, and the pixels outside come out wrong.
+    void use_only(uint32_t x, uint32_t y, uint32_t w, uint32_t h) { used_ = {x, y, w, h}; }
     uint32_t width() const { return cinfo_.image_width; }
     uint32_t height() const { return cinfo_.image_height; }
     uint32_t rows_read() const { return cinfo_.output_scanline; }
@@ -79,6 +83,7 @@ private:
     static JBLOCKARRAY access_hook(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start, JDIMENSION rows,
                                    boolean writable);
     void pass_over(void* array, uint32_t start, uint32_t rows, JBLOCKARRAY got);
+    void drop_unused(void* array, int component);
     struct Coefficients {
         void* array;
         std::vector<uint8_t*> rows;  // where each block row was found
@@ -94,6 +99,10 @@ private:
     size_t page_size_ = 4096;
     JBLOCKARRAY (*access_)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
     std::vector<Coefficients> coefficients_;
+    struct Rect {
+        uint32_t x, y, w, h;
+    };
+    std::optional<Rect> used_;
     bool gray_ = false, cmyk_ = false, inverted_ = false;
     std::string fail_;
     std::vector<uint8_t> row_;

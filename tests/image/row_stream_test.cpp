@@ -5,6 +5,10 @@
 #include <tbb/global_control.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <cstring>
 
 #include "image/convert.hpp"
@@ -129,6 +133,39 @@ test::Bytes tj_jpeg(const RgbImage& img, int subsamp, int flags, int pixel_forma
     return out;
 }
 
+// A progressive file of only the first `scans` scans of libjpeg's simple progression: with its
+// coefficients not all refined, the decoder smooths blocks with their neighbours' values.
+test::Bytes progressive_jpeg(const RgbImage& img, J_COLOR_SPACE space, int h_samp, int v_samp, int scans) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buf, &size);
+    c.image_width = img.width;
+    c.image_height = img.height;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_colorspace(&c, space);
+    jpeg_set_quality(&c, 90, TRUE);
+    c.comp_info[0].h_samp_factor = h_samp;
+    c.comp_info[0].v_samp_factor = v_samp;
+    jpeg_simple_progression(&c);
+    c.num_scans = std::min(c.num_scans, scans);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < img.height) {
+        JSAMPROW r = const_cast<uint8_t*>(img.row(c.next_scanline));
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    test::Bytes out(buf, buf + size);
+    free(buf);
+    return out;
+}
+
 TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
     TempDir dir("rows");
     const RgbImage photo = test::photo_like(333, 250, 4);
@@ -146,6 +183,11 @@ TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
         // Block rows much shorter than a page: those handed back share pages with the array's start.
         {"narrow-progressive422.jpg", tj_jpeg(test::photo_like(40, 900, 11), TJSAMP_422, TJFLAG_PROGRESSIVE)},
         {"narrow-progressive444.jpg", tj_jpeg(test::photo_like(72, 700, 12), TJSAMP_444, TJFLAG_PROGRESSIVE)},
+        // Rows of many pages, so that the blocks left and right of a crop are handed back whole.
+        {"progressive444.jpg", tj_jpeg(test::photo_like(2600, 400, 7), TJSAMP_444, TJFLAG_PROGRESSIVE)},
+        {"smoothed420.jpg", progressive_jpeg(test::photo_like(2600, 400, 8), JCS_YCbCr, 2, 2, 6)},
+        {"smoothed422.jpg", progressive_jpeg(test::photo_like(2400, 300, 9), JCS_YCbCr, 2, 1, 5)},
+        {"smoothed-rgb.jpg", progressive_jpeg(test::photo_like(2400, 300, 10), JCS_RGB, 1, 1, 4)},
         {"grey.jpg", tj_jpeg(photo, TJSAMP_GRAY, 0, TJPF_GRAY)},
         {"cmyk.jpg", test::make_cmyk_jpeg_pixels(333, 250, cmyk)},
         {"grey16.png", test::make_png_spec({.width = 40, .height = 30, .color_type = 0, .bit_depth = 16,
@@ -173,7 +215,8 @@ TEST(OpenRgbRows, RowsAreTheWholeDecodesPixelsForEveryFormatLayoutAndCrop) {
         auto whole = load_rgb_image(path);
         ASSERT_TRUE(whole.ok()) << f.name << ": " << whole.error();
         const uint32_t W = whole->width, H = whole->height;
-        for (Crop c : {Crop{0, 0, W, H}, Crop{1, H / 3, W - 2, H / 2}, Crop{W - 1, H - 1, 1, 1}, Crop{5, 0, 9, H}}) {
+        for (Crop c : {Crop{0, 0, W, H}, Crop{1, H / 3, W - 2, H / 2}, Crop{W - 1, H - 1, 1, 1}, Crop{5, 0, 9, H},
+                       Crop{W / 3 + 3, H / 4 + 5, W / 3, H / 3}}) {
             auto want = crop_to_rgb(*whole, c.x, c.y, c.w, c.h);
             ASSERT_TRUE(want.ok());
             for (uint32_t band : {1u, 7u, 256u}) {
