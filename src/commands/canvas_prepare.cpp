@@ -15,6 +15,7 @@
 #include "image/image_header.hpp"
 #include "image/print_file.hpp"
 #include "image/resample.hpp"
+#include "image/rgb_view.hpp"
 #include "model/format.hpp"
 #include "model/numeric.hpp"
 #include "processing/backside.hpp"
@@ -108,19 +109,42 @@ namespace {
 
 model::Error load_error(const std::string& message) { return model::err("Failed to open image: " + message); }
 
-}  // namespace
+// The preview sheet of the full-size source: the crop's rows resampled as they are decoded,
+// straight into the sheet, the border and margin drawn there (the source is never held whole).
+model::Result<image::RgbImage> full_source_sheet(const PrepareCanvasArgs& a, const PreviewGeometry& g) {
+    auto rows = image::open_rgb_rows(a.image_path);
+    if (!rows) return load_error(rows.error());
+    const uint32_t w = (*rows)->width(), h = (*rows)->height();
+    if (w == 0 || h == 0) return load_error("Image decode failed: the image has no pixels");
+    const PixelRect c = preview_crop(w, h, w, h, a.crop, a.config.width_mm, a.config.height_mm);
+    const PixelSize picture{std::max<uint32_t>(g.image_width, 1), std::max<uint32_t>(g.image_height, 1)};
+    SheetPlan plan;
+    if (auto bad = check_sheet_size(picture, a.config.wrap_method, g.wrap_px, g.back_margin_px, &plan))
+        return model::err("Preview generation failed: " + *bad);
+    image::RgbImage sheet;
+    sheet.width = plan.width;
+    sheet.height = plan.height;
+    sheet.pixels = image::zeroed_buffer(static_cast<size_t>(plan.width) * plan.height * 3, false);
+    const uint32_t k = sheet_wrap_px(picture, a.config.wrap_method, g.wrap_px);
+    const image::RgbView frame = image::sub_view(image::view_of(sheet), g.back_margin_px, g.back_margin_px,
+                                                 picture.width + 2 * k, picture.height + 2 * k);
+    const image::RgbView pic = image::sub_view(frame, k, k, picture.width, picture.height);
+    (*rows)->crop(c.x, c.y, c.width, c.height);
+    if (model::Status st = image::resample_rows(**rows, c.width, c.height, picture.width, picture.height,
+                                                image::ResampleFilter::Triangle, pic.data, pic.stride);
+        !st)
+        return load_error(st.error());
+    processing::wrap_in_place(frame, a.config.wrap_method, k, a.feather.value_or(3));
+    fill_back_margin(sheet, g.back_margin_px);
+    return sheet;
+}
 
-model::Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& a) {
+// The preview sheet of a reduced copy of the source (the page's, or one decoded for the preview).
+model::Result<image::RgbImage> preview_source_sheet(const PrepareCanvasArgs& a, const PreviewGeometry& g) {
     // Source pixels and the full size the crop refers to.
     image::DecodedImage source;
     uint32_t ow = 0, oh = 0;
-    if (a.full_source.value_or(false)) {
-        auto img = image::load_rgb_image(a.image_path);
-        if (!img) return load_error(img.error());
-        source = std::move(img).value();
-        ow = source.width;
-        oh = source.height;
-    } else if (a.source_preview && a.orig_width && a.orig_height) {
+    if (a.source_preview && a.orig_width && a.orig_height) {
         auto bytes = image::data_url_bytes(*a.source_preview);
         if (!bytes) return load_error(bytes.error());
         auto img = image::decode_image_bytes(*bytes);
@@ -144,7 +168,6 @@ model::Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanva
     auto cropped = image::crop_to_rgb(source, c.x, c.y, c.width, c.height);
     if (!cropped) return load_error(cropped.error());
     source = image::DecodedImage{};
-    const PreviewGeometry g = preview_geometry(a.config, a.preview_long_edge);
     const PixelSize picture{std::max<uint32_t>(g.image_width, 1), std::max<uint32_t>(g.image_height, 1)};
     if (auto bad = check_sheet_size(picture, a.config.wrap_method, g.wrap_px, g.back_margin_px))
         return model::err("Preview generation failed: " + *bad);
@@ -152,9 +175,18 @@ model::Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanva
     *cropped = image::RgbImage{};
 
     // Border and back margin.
-    image::RgbImage sheet =
-        add_back_margin(processing::apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)),
-                        g.back_margin_px);
+    return add_back_margin(
+        processing::apply_wrap(std::move(pic), a.config.wrap_method, g.wrap_px, a.feather.value_or(3)),
+        g.back_margin_px);
+}
+
+}  // namespace
+
+model::Result<model::CanvasPrepareResult> prepare_canvas_impl(const PrepareCanvasArgs& a) {
+    const PreviewGeometry g = preview_geometry(a.config, a.preview_long_edge);
+    auto made = a.full_source.value_or(false) ? full_source_sheet(a, g) : preview_source_sheet(a, g);
+    if (!made) return std::move(made).take_error();
+    image::RgbImage sheet = std::move(made).value();
 
     // Markers as configured (the preview has no includeMarkers switch and no direction marker).
     processing::draw_markers(sheet, g.back_margin_px, g.frame_depth_px, g.preview_dpi,

@@ -1,13 +1,14 @@
-// Panels, triptych parts and collage items take their rectangles from the source's rows (decoded
-// per panel, or read from one shared decode) straight into their sheets. Each must hold the pixels
-// that the whole decode gives when cropped, resized, wrapped and margined as separate images,
-// whatever the format, the layout its decoder gives, the crop and the wrap.
+// Panels, triptych parts, collage items and the full-size preview take their rectangles from the
+// source's rows (decoded per panel, or read from one shared decode) straight into their sheets. Each must hold the
+// pixels that the whole decode gives when cropped, resized, wrapped and margined as separate images, whatever the
+// format, the layout its decoder gives, the crop and the wrap.
 #include <gtest/gtest.h>
 
 #include <turbojpeg.h>
 
 #include <fmt/format.h>
 
+#include "commands/canvas_prepare.hpp"
 #include "commands/export.hpp"
 #include "commands/multi_panel.hpp"
 #include "image/base64.hpp"
@@ -79,6 +80,14 @@ std::vector<Source> sources() {
         {"rgb.tif", test::make_tiff(kW, kH, 3, 8, photo.pixels)},
         {"grey-alpha.tif", test::make_tiff(kW, kH, 2, 8, noise(size_t{kW} * kH * 2, 6))},
     };
+}
+
+// The whole decode as a lossless copy the page could have sent: what the pre-streaming path read.
+std::string whole_data_url(const image::DecodedImage& whole) {
+    const image::RgbImage rgb = image::to_rgb(whole);
+    return "data:image/png;base64," +
+           image::base64_encode(test::make_png_spec(
+               {.width = rgb.width, .height = rgb.height, .color_type = 2, .bit_depth = 8, .samples = rgb.pixels}));
 }
 
 model::CanvasConfig face(double w_mm, double h_mm, model::WrapKind wrap) {
@@ -257,12 +266,7 @@ TEST(StreamedSources, CollageItemsOfAPrintAreTheWholeDecodesPartsForEveryFormatA
         test::write_bytes(path, src.bytes);
         auto whole = image::load_rgb_image(path);
         ASSERT_TRUE(whole.ok()) << src.name << ": " << whole.error();
-        // The whole decode, handed over losslessly as the item's own copy: the pre-streaming path.
-        const image::RgbImage rgb = image::to_rgb(*whole);
-        const std::string whole_url =
-            "data:image/png;base64," +
-            image::base64_encode(test::make_png_spec(
-                {.width = rgb.width, .height = rgb.height, .color_type = 2, .bit_depth = 8, .samples = rgb.pixels}));
+        const std::string whole_url = whole_data_url(*whole);
         for (const Case& c : cases) {
             model::CollageItem it;
             it.id = "a";
@@ -279,6 +283,46 @@ TEST(StreamedSources, CollageItemsOfAPrintAreTheWholeDecodesPartsForEveryFormatA
             const image::RgbImage got = processing::render_collage({it}, 70, 60, {}, dpi, false, 0);
             const image::RgbImage want = processing::render_collage({from_whole}, 70, 60, {}, dpi, false, 0);
             EXPECT_TRUE(got.pixels == want.pixels) << src.name << ", " << c.what;
+        }
+    }
+}
+
+TEST(StreamedSources, FullSizePreviewIsTheWholeDecodesForEveryFormatAndCrop) {
+    struct Case {
+        const char* what;
+        std::optional<model::CropRect> crop;
+        model::WrapKind wrap;
+        uint32_t long_edge;
+    } cases[] = {
+        {"the centred crop, enlarged", std::nullopt, model::WrapKind::Mirror, 900},
+        {"a crop inside", model::CropRect{31, 17, 150, 101}, model::WrapKind::Stretch, 500},
+        {"a crop beyond the corner, cut there", model::CropRect{200, 100, 400, 400}, model::WrapKind::SolidColor, 640},
+        {"a crop of no width: one column", model::CropRect{7, 0, 0, 160}, model::WrapKind::ImageWrap, 500},
+    };
+    TempDir dir("preview-stream");
+    for (const Source& src : sources()) {
+        const std::string path = dir.file(src.name);
+        test::write_bytes(path, src.bytes);
+        auto whole = image::load_rgb_image(path);
+        ASSERT_TRUE(whole.ok()) << src.name << ": " << whole.error();
+        const std::string whole_url = whole_data_url(*whole);
+        for (const Case& c : cases) {
+            PrepareCanvasArgs a;
+            a.image_path = path;
+            a.config = face(60, 40, c.wrap);
+            a.crop = c.crop;
+            a.preview_long_edge = c.long_edge;
+            a.full_source = true;
+            PrepareCanvasArgs from_whole = a;
+            from_whole.full_source = false;
+            from_whole.source_preview = whole_url;
+            from_whole.orig_width = kW;
+            from_whole.orig_height = kH;
+            auto got = prepare_canvas_impl(a);
+            auto want = prepare_canvas_impl(from_whole);
+            ASSERT_TRUE(got.ok()) << src.name << ", " << c.what << ": " << got.error();
+            ASSERT_TRUE(want.ok()) << src.name << ", " << c.what << ": " << want.error();
+            EXPECT_TRUE(got->preview_data_url == want->preview_data_url) << src.name << ", " << c.what;
         }
     }
 }
