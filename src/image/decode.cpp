@@ -15,6 +15,7 @@
 #include "image/file_bytes.hpp"
 #include "image/heif_decode.hpp"
 #include "image/image_header.hpp"
+#include "image/page_buffer.hpp"
 #include "model/file_read.hpp"
 #include "model/path_text.hpp"
 #include "model/utf8.hpp"
@@ -51,24 +52,9 @@ model::Result<DecodedImage> decode_by_extension(const std::string& path, const s
     return model::err("The image format could not be determined");
 }
 
-// A buffer that grows without being filled: its pages count only once rows are written to them,
-// so a band being decoded grows as a progressive file's coefficients are handed back.
-class RowBuffer {
-public:
-    uint8_t* data() { return buf_.get(); }
-    void reserve(size_t n) {
-        if (n <= size_) return;
-        buf_.reset(new uint8_t[n]);  // contents dropped: every band is written before it is read
-        size_ = n;
-    }
-
-private:
-    std::unique_ptr<uint8_t[]> buf_;
-    size_t size_ = 0;
-};
-
-// JPEG rows straight from libjpeg, two buffers of rows taking turns. The file is read through a
-// small buffer as the decoder asks for it.
+// JPEG rows straight from libjpeg, two buffers of rows taking turns; their pages count as rows
+// are written to them, so the first band grows as a progressive file's coefficients go back. The
+// file is read through a small buffer as the decoder asks for it.
 class JpegRgbRows final : public RgbRows {
 public:
     explicit JpegRgbRows(int fd) : fd_(fd) {}
@@ -103,7 +89,7 @@ public:
             turn_ ^= 1;
             // After the rectangle's last row, the rest of the file as decode_jpeg reads it.
             if (jpeg_.rows_read() == uint64_t{y_} + h_) {
-                RowBuffer rest;
+                PageBuffer rest;
                 while (jpeg_.rows_read() < height_) {
                     const uint32_t n = std::min<uint32_t>(64, height_ - jpeg_.rows_read());
                     size_t unused = 0;
@@ -120,7 +106,7 @@ public:
 private:
     model::Error failed() const { return model::err(fmt::format("JPEG decoding failed: {}", jpeg_.failure())); }
     bool read(uint32_t rows, uint32_t x, uint32_t w, size_t& stride) { return read_into(slot_[turn_], rows, x, w, stride); }
-    bool read_into(RowBuffer& buf, uint32_t rows, uint32_t x, uint32_t w, size_t& stride) {
+    bool read_into(PageBuffer& buf, uint32_t rows, uint32_t x, uint32_t w, size_t& stride) {
         // Plain RGB rows are kept whole (no copy); the rectangle starts x pixels in.
         const bool whole = !jpeg_.gray() && !jpeg_.cmyk();
         stride = whole ? static_cast<size_t>(width_) * 3 : static_cast<size_t>(w) * 3;
@@ -131,7 +117,7 @@ private:
 
     int fd_;
     detail::JpegRows jpeg_;
-    RowBuffer slot_[2];
+    PageBuffer slot_[2];
     unsigned turn_ = 0;
     bool started_ = false;
     size_t offset_ = 0;  // bytes from a row's start to the rectangle's first pixel

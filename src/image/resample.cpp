@@ -14,6 +14,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
+#include "image/page_buffer.hpp"
+
 namespace vrl::image {
 
 namespace detail {
@@ -423,13 +425,17 @@ namespace {
 // How resample_rows runs: which passes, in which order, chosen as resample() chooses.
 enum class StreamMode { Copy, H, V, HV, VH };
 
-constexpr uint32_t kStreamBand = 256;  // source rows read per step, filtered while the next are read
+constexpr uint32_t kStreamBand = 128;  // source rows read per step, filtered while the next are read
 
 // A window of consecutive rows kept contiguous: rows [first, end) of the source, oldest first.
+// Its buffer is made once for the most rows it can hold: no second one is made while the first is
+// still resident.
 struct RowWindow {
-    std::vector<uint8_t> buf;
+    PageBuffer buf;
     size_t row_bytes = 0;
+    uint32_t most = 0;  // rows it will hold at most
     uint32_t first = 0, end = 0;
+    uint8_t* data() { return buf.data(); }
     uint8_t* row(uint32_t y) { return buf.data() + static_cast<size_t>(y - first) * row_bytes; }
     // Drops the rows before `keep` (at most up to end) and makes room for n more.
     void slide(uint32_t keep, uint32_t n) {
@@ -439,7 +445,12 @@ struct RowWindow {
             first = keep;
         }
         const size_t need = static_cast<size_t>(end - first + n) * row_bytes;
-        if (buf.size() < need) buf.resize(need);
+        if (buf.size() < need) {
+            PageBuffer more;
+            more.reserve(std::max(need, static_cast<size_t>(most) * row_bytes));
+            if (end > first) std::memcpy(more.data(), buf.data(), static_cast<size_t>(end - first) * row_bytes);
+            buf = std::move(more);
+        }
     }
 };
 
@@ -472,6 +483,8 @@ model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t d
     ScratchSet scratch;
     RowWindow win;  // horizontally filtered rows (HV) or source rows (V, VH)
     win.row_bytes = mode == StreamMode::HV ? dbytes : sbytes;
+    // Rows kept for the next output row are fewer than its taps (the rows after it are not held yet).
+    win.most = std::min(sh, kStreamBand + wy.taps);
     uint32_t next_out = 0;  // first output row not yet written
 
     // Output rows whose windows lie inside the rows held, from next_out on.
@@ -517,13 +530,13 @@ model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t d
                 Scratch& s = scratch.local();
                 const uint32_t rows = r.end() - r.begin();
                 if (s.rows.size() < rows * sbytes) s.rows.resize(rows * sbytes);
-                k.v_rows(win.buf.data(), sbytes, s.rows.data(), sbytes, r.begin(), r.end(), wy, win.first);
+                k.v_rows(win.data(), sbytes, s.rows.data(), sbytes, r.begin(), r.end(), wy, win.first);
                 k.h_rows(s.rows.data(), sbytes, sw, dst + r.begin() * dst_stride, dst_stride, dw, 0, rows, hw,
                          side_of(s, hw));
             });
         } else {
             tbb::parallel_for(Range(next_out, e, kRows), [&](const Range& r) {
-                k.v_rows(win.buf.data(), win.row_bytes, dst + r.begin() * dst_stride, dst_stride, r.begin(), r.end(),
+                k.v_rows(win.data(), win.row_bytes, dst + r.begin() * dst_stride, dst_stride, r.begin(), r.end(),
                          wy, win.first);
             });
         }
