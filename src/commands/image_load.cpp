@@ -20,9 +20,11 @@
 #include "image/image_header.hpp"
 #include "image/image_limits.hpp"
 #include "image/order_metadata.hpp"
+#include "image/resample.hpp"
 #include "image/scaling.hpp"
 #include "model/errors.hpp"
 #include "model/file_read.hpp"
+#include "model/numeric.hpp"
 #include "model/path_text.hpp"
 #include "model/utf8.hpp"
 
@@ -373,13 +375,37 @@ model::Result<DecodedImage> decode_jpeg_preview(const std::string& path) {
     return image::fit_within(*img, kSourcePreviewSize);
 }
 
+// fit_within(decode_full(path), n). A source larger than n is shrunk from its rows as they are
+// decoded, so that a large PNG or TIFF is never held whole; one that fits is kept as decoded, in
+// its own layout.
+model::Result<DecodedImage> decode_fit_within(const std::string& path, uint32_t n) {
+    const auto header = image::read_image_size(
+        path, image::format_of_extension(lower_extension(path)).value_or(image::ImageFormat::Jpeg));
+    if (header.ok() && std::max(header->width, header->height) > n) {
+        auto rows = image::open_rgb_rows(path);
+        if (!rows) return read_failed(rows.error());
+        const uint32_t w = (*rows)->width(), h = (*rows)->height();
+        if (w > n || h > n) {
+            const double s = static_cast<double>(n) / std::max(w, h);
+            image::RgbImage out(std::max(1u, model::round_u32(w * s)), std::max(1u, model::round_u32(h * s)));
+            if (model::Status st =
+                    image::resample_rows(**rows, w, h, out.width, out.height, image::ResampleFilter::Triangle,
+                                         out.pixels.data(), out.stride());
+                !st)
+                return read_failed(st.error());
+            return image::to_decoded(std::move(out));
+        }
+    }
+    auto img = decode_full(path);
+    if (!img) return img;
+    return image::fit_within(*img, n);
+}
+
 model::Result<DecodedImage> load_preview_source(const std::string& path) {
     auto resolved = image::resolve_heic_path(path);
     if (!resolved) return std::move(resolved).take_error();
     if (route_of(*resolved) == Route::Jpeg) return decode_jpeg_preview(*resolved);
-    auto img = decode_full(*resolved);
-    if (!img) return img;
-    return image::fit_within(*img, kSourcePreviewSize);
+    return decode_fit_within(*resolved, kSourcePreviewSize);
 }
 
 model::Result<ThumbnailUrls> generate_thumbnail_body(const std::string& path) {
@@ -414,9 +440,9 @@ model::Result<std::string> generate_filmstrip_thumbnail_body(const std::string& 
             if (auto url = data_url(image::fit_within(*thumb, kThumbnailSize))) return url;
         }
     }
-    auto img = decode_full(*resolved);
+    auto img = decode_fit_within(*resolved, kThumbnailSize);
     if (!img) return std::move(img).take_error();
-    return data_url(image::fit_within(*img, kThumbnailSize));
+    return data_url(*img);
 }
 
 model::Result<std::string> generate_thumbnail(const std::string& path) {

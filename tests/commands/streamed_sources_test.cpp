@@ -1,5 +1,6 @@
-// Panels, triptych parts, collage items and the full-size preview take their rectangles from the
-// source's rows (decoded per panel, or read from one shared decode) straight into their sheets. Each must hold the
+// Panels, triptych parts, collage items, the full-size preview and the reduced copies of large
+// sources take their pixels from the source's rows (decoded per panel, or read from one shared
+// decode) straight into their sheets. Each must hold the
 // pixels that the whole decode gives when cropped, resized, wrapped and margined as separate images, whatever the
 // format, the layout its decoder gives, the crop and the wrap.
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 
 #include "commands/canvas_prepare.hpp"
 #include "commands/export.hpp"
+#include "commands/image_load.hpp"
 #include "commands/multi_panel.hpp"
 #include "image/base64.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
+#include "image/encode.hpp"
 #include "image/scaling.hpp"
 #include "image/test_files.hpp"
 #include "processing/collage.hpp"
@@ -62,23 +65,22 @@ struct Source {
     const char* name;
     test::Bytes bytes;
 };
-std::vector<Source> sources() {
-    const image::RgbImage photo = test::photo_like(kW, kH, 5);
+std::vector<Source> sources(uint32_t w = kW, uint32_t h = kH) {
+    const image::RgbImage photo = test::photo_like(w, h, 5);
+    const size_t n = size_t{w} * h;
     return {
         {"baseline.jpg", tj_jpeg(photo, TJSAMP_420, 0)},
         {"grey.jpg", tj_jpeg(photo, TJSAMP_GRAY, 0, TJPF_GRAY)},
-        {"cmyk.jpg", test::make_cmyk_jpeg_pixels(kW, kH, noise(size_t{kW} * kH * 4, 3))},
+        {"cmyk.jpg", test::make_cmyk_jpeg_pixels(w, h, noise(n * 4, 3))},
         {"progressive.jpg", tj_jpeg(photo, TJSAMP_422, TJFLAG_PROGRESSIVE)},
         {"rgb.png",
-         test::make_png_spec({.width = kW, .height = kH, .color_type = 2, .bit_depth = 8, .samples = photo.pixels})},
+         test::make_png_spec({.width = w, .height = h, .color_type = 2, .bit_depth = 8, .samples = photo.pixels})},
         {"rgb16.png",
-         test::make_png_spec(
-             {.width = kW, .height = kH, .color_type = 2, .bit_depth = 16, .samples = noise(size_t{kW} * kH * 6, 4)})},
+         test::make_png_spec({.width = w, .height = h, .color_type = 2, .bit_depth = 16, .samples = noise(n * 6, 4)})},
         {"rgba.png",
-         test::make_png_spec(
-             {.width = kW, .height = kH, .color_type = 6, .bit_depth = 8, .samples = noise(size_t{kW} * kH * 4, 5)})},
-        {"rgb.tif", test::make_tiff(kW, kH, 3, 8, photo.pixels)},
-        {"grey-alpha.tif", test::make_tiff(kW, kH, 2, 8, noise(size_t{kW} * kH * 2, 6))},
+         test::make_png_spec({.width = w, .height = h, .color_type = 6, .bit_depth = 8, .samples = noise(n * 4, 5)})},
+        {"rgb.tif", test::make_tiff(w, h, 3, 8, photo.pixels)},
+        {"grey-alpha.tif", test::make_tiff(w, h, 2, 8, noise(n * 2, 6))},
     };
 }
 
@@ -325,6 +327,40 @@ TEST(StreamedSources, FullSizePreviewIsTheWholeDecodesForEveryFormatAndCrop) {
             EXPECT_TRUE(got->preview_data_url == want->preview_data_url) << src.name << ", " << c.what;
         }
     }
+}
+
+TEST(StreamedSources, ReducedCopiesAreTheWholeDecodeShrunkForEveryFormatAndSize) {
+    struct Size {
+        uint32_t w, h;
+        const char* what;
+    } sizes[] = {
+        {1240, 700, "wider than the preview"},
+        {300, 1003, "taller than the preview by three rows"},
+        {kW, kH, "within the preview, beyond the thumbnail"},
+    };
+    TempDir dir("reduced-stream");
+    for (const Size& size : sizes)
+        for (const Source& src : sources(size.w, size.h)) {
+            // The JPEG route decodes at a reduced scale of its own.
+            if (image::file_extension(src.name) == "jpg") continue;
+            const std::string path = dir.file(src.name);
+            test::write_bytes(path, src.bytes);
+            auto whole = image::load_rgb_image(path);
+            ASSERT_TRUE(whole.ok()) << src.name << ": " << whole.error();
+
+            const image::DecodedImage want = image::fit_within(*whole, kSourcePreviewSize);
+            auto got = load_preview_source(path);
+            ASSERT_TRUE(got.ok()) << src.name << ", " << size.what << ": " << got.error();
+            EXPECT_EQ(got->width, want.width) << src.name << ", " << size.what;
+            EXPECT_EQ(got->height, want.height) << src.name << ", " << size.what;
+            EXPECT_EQ(got->layout, want.layout) << src.name << ", " << size.what;
+            EXPECT_TRUE(got->data == want.data) << src.name << ", " << size.what;
+
+            auto thumb = generate_filmstrip_thumbnail_body(path);
+            ASSERT_TRUE(thumb.ok()) << src.name << ", " << size.what << ": " << thumb.error();
+            EXPECT_TRUE(*thumb == *image::encode_jpeg_data_url(image::fit_within(*whole, kThumbnailSize)))
+                << src.name << ", " << size.what;
+        }
 }
 
 }  // namespace
