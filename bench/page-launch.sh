@@ -32,6 +32,8 @@ mkdir -p "$IN"
 for i in $(seq -w 1 50); do cp "$SRC" "$IN/photo$i.jpg"; done
 
 export VRL_BUILD_DIR="$BUILD_DIR" WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1
+# Other work on the machine moves these numbers by hundreds of milliseconds: say how busy it was.
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 timeout -k 10 900 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
   node bench/page-launch.mjs "$RUNS" "$IN"
 
@@ -42,5 +44,6 @@ if [ "${1:-}" != "--paint-poll" ]; then
   polls=$(for _ in $(seq 1 "$RUNS"); do
     timeout 60 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" "$0" --paint-poll 2>/dev/null
   done | grep -o '[0-9]* ms' | sort -n)
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "launch to first painted frame without the driver: median $(echo "$polls" | sed -n "$(( ($(echo "$polls" | wc -l) + 1) / 2 ))p") (runs: $(echo $polls | sed 's/ ms/ ms,/g; s/,$//'))"
 fi
