@@ -72,13 +72,6 @@ std::vector<model::CollageItem> shifted_items(const model::CollageConfig& collag
     return items;
 }
 
-std::optional<image::DecodedImage> background_image(const model::CollageConfig& collage) {
-    if (!collage.background_image_path) return std::nullopt;
-    auto decoded = image::load_rgb_image(*collage.background_image_path);
-    if (!decoded) return std::nullopt;
-    return std::move(*decoded);
-}
-
 RgbImage wrap_collage(RgbImage img, const model::WrapMethod& wrap, uint32_t w) {
     // The mirror wrap of a collage always feathers 3 px.
     return processing::apply_wrap(std::move(img), wrap, w, 3);
@@ -146,16 +139,14 @@ model::Result<model::ExportResult> export_collage_impl(const CollageExportReques
         if (auto bad = check_output_is_not_source(r.output_path, *r.collage.background_image_path))
             return ExportError::write_failed(*bad).error();
 
-    auto bg_image = background_image(r.collage);
     processing::CollageBackground bg;
     bg.color = r.collage.background_color;
-    bg.image = bg_image ? &*bg_image : nullptr;
+    bg.image_path = r.collage.background_image_path;
     bg.pos_x = r.collage.background_pos_x;
     bg.pos_y = r.collage.background_pos_y;
     bg.scale = r.collage.background_scale;
     RgbImage img = processing::render_collage(shifted_items(r.collage, m, false), c.width_mm + 2 * m,
                                               c.height_mm + 2 * m, bg, dpi, false, 0);
-    bg_image.reset();
 
     const uint32_t tw = model::round_u32(img.width * gx), th = model::round_u32(img.height * gy);
     if (tw != img.width || th != img.height) img = image::resize_rgb_image(img, std::max(tw, 1u), std::max(th, 1u));
@@ -257,16 +248,14 @@ model::Result<model::CanvasPrepareResult> prepare_collage_preview_impl(
                 return std::move(st).take_error();
     }
 
-    auto bg_image = background_image(collage);
     processing::CollageBackground bg;
     bg.color = collage.background_color;
-    bg.image = bg_image ? &*bg_image : nullptr;
+    bg.image_path = collage.background_image_path;
     bg.pos_x = collage.background_pos_x;
     bg.pos_y = collage.background_pos_y;
     bg.scale = collage.background_scale;
     RgbImage img = processing::render_collage(shifted_items(collage, m, true), c.width_mm + 2 * m, c.height_mm + 2 * m,
                                               bg, p, true, 1200);
-    bg_image.reset();
 
     if (image_wrap) {
         img = image::resample(img, std::max(q(c.width_mm + 2 * c.frame_depth_mm), 1u),

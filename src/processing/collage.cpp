@@ -303,6 +303,31 @@ std::optional<RgbImage> stream_item(const std::string& path, const std::optional
     return picture;
 }
 
+// The background photograph scaled to cover the canvas (times its scale) and placed by its
+// position. Its rows are scaled as they are decoded, so it is never held whole; it is left out when
+// it cannot be read, also part way.
+void draw_background_photo(RgbImage& canvas, int64_t W, int64_t H, const CollageBackground& background) {
+    auto photo = image::open_rgb_rows(*background.image_path);
+    if (!photo) return;
+    const uint32_t w = (*photo)->width(), h = (*photo)->height();
+    if (w == 0 || h == 0) return;
+    double iw = w, ih = h;
+    double s = std::max(double(W) / iw, double(H) / ih) * std::max(background.scale, 1.0);
+    uint32_t sw = std::max<uint32_t>(model::round_u32(iw * s), 1), sh = std::max<uint32_t>(model::round_u32(ih * s), 1);
+    if (!pixel_count_allowed(sw, sh)) return;
+    RgbImage scaled(sw, sh);
+    if (!image::resample_rows(**photo, w, h, sw, sh, image::ResampleFilter::Triangle, scaled.pixels.data(),
+                              scaled.stride()))
+        return;
+    int64_t ox = std::max<int64_t>(0, round_i64((double(sw) - W) * std::clamp(background.pos_x, 0.0, 1.0)));
+    int64_t oy = std::max<int64_t>(0, round_i64((double(sh) - H) * std::clamp(background.pos_y, 0.0, 1.0)));
+    int64_t cw = std::min<int64_t>(W, int64_t(sw) - ox), ch = std::min<int64_t>(H, int64_t(sh) - oy);
+    for (int64_t y = 0; y < ch; ++y) {
+        const uint8_t* src = scaled.at(uint32_t(ox), uint32_t(oy + y));
+        std::copy(src, src + size_t(cw) * 3, canvas.row(uint32_t(y)));
+    }
+}
+
 std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
 
 }  // namespace
@@ -326,23 +351,7 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
     RgbImage canvas(std::max<uint32_t>(Wu, 1), std::max<uint32_t>(Hu, 1));
     fill_rect(canvas, 0, 0, canvas.width, canvas.height, bg);
 
-    if (background.image && background.image->width > 0 && background.image->height > 0 && W > 0 && H > 0) {
-        const auto& photo = *background.image;
-        double iw = photo.width, ih = photo.height;
-        double s = std::max(double(W) / iw, double(H) / ih) * std::max(background.scale, 1.0);
-        uint32_t sw = std::max<uint32_t>(model::round_u32(iw * s), 1),
-                 sh = std::max<uint32_t>(model::round_u32(ih * s), 1);
-        if (pixel_count_allowed(sw, sh)) {
-            RgbImage scaled = image::resample_decoded(photo, sw, sh, image::ResampleFilter::Triangle);
-            int64_t ox = std::max<int64_t>(0, round_i64((double(sw) - W) * std::clamp(background.pos_x, 0.0, 1.0)));
-            int64_t oy = std::max<int64_t>(0, round_i64((double(sh) - H) * std::clamp(background.pos_y, 0.0, 1.0)));
-            int64_t cw = std::min<int64_t>(W, int64_t(sw) - ox), ch = std::min<int64_t>(H, int64_t(sh) - oy);
-            for (int64_t y = 0; y < ch; ++y) {
-                const uint8_t* src = scaled.at(uint32_t(ox), uint32_t(oy + y));
-                std::copy(src, src + size_t(cw) * 3, canvas.row(uint32_t(y)));
-            }
-        }
-    }
+    if (background.image_path && W > 0 && H > 0) draw_background_photo(canvas, W, H, background);
 
     std::vector<const model::CollageItem*> order;
     order.reserve(items.size());

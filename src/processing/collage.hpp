@@ -17,7 +17,7 @@ using Rgb = std::array<uint8_t, 3>;
 
 struct CollageBackground {
     std::optional<std::string> color;
-    const image::DecodedImage* image = nullptr;  // decoded background photograph, or none
+    std::optional<std::string> image_path;  // background photograph, left out when it cannot be read
     double pos_x = 0.5;
     double pos_y = 0.5;
     double scale = 1.0;

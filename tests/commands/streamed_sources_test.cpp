@@ -251,7 +251,7 @@ TEST(StreamedSources, TriptychFilesHoldTheWholeDecodesSheetsForEveryFormatAndCro
     }
 }
 
-TEST(StreamedSources, CollageItemsOfAPrintAreTheWholeDecodesPartsForEveryFormatAndCrop) {
+TEST(StreamedSources, CollagePrintItemsAndBackgroundAreTheWholeDecodesForEveryFormatAndCrop) {
     struct Case {
         const char* what;
         double w_mm, h_mm, rotation;
@@ -269,6 +269,12 @@ TEST(StreamedSources, CollageItemsOfAPrintAreTheWholeDecodesPartsForEveryFormatA
         auto whole = image::load_rgb_image(path);
         ASSERT_TRUE(whole.ok()) << src.name << ": " << whole.error();
         const std::string whole_url = whole_data_url(*whole);
+        const std::string whole_png = dir.file(std::string(src.name) + ".whole.png");
+        const image::RgbImage rgb = image::to_rgb(*whole);
+        test::write_bytes(
+            whole_png,
+            test::make_png_spec(
+                {.width = rgb.width, .height = rgb.height, .color_type = 2, .bit_depth = 8, .samples = rgb.pixels}));
         for (const Case& c : cases) {
             model::CollageItem it;
             it.id = "a";
@@ -281,9 +287,15 @@ TEST(StreamedSources, CollageItemsOfAPrintAreTheWholeDecodesPartsForEveryFormatA
             it.crop_rect = c.crop;
             model::CollageItem from_whole = it;
             from_whole.source_preview = whole_url;
+            // The source as the background photograph too, its whole decode as a plain RGB PNG.
+            processing::CollageBackground bg, bg_whole;
+            bg.image_path = path;
+            bg_whole.image_path = whole_png;
+            bg.pos_x = bg_whole.pos_x = 0.3;
+            bg.scale = bg_whole.scale = 1.5;
             const double dpi = 127;
-            const image::RgbImage got = processing::render_collage({it}, 70, 60, {}, dpi, false, 0);
-            const image::RgbImage want = processing::render_collage({from_whole}, 70, 60, {}, dpi, false, 0);
+            const image::RgbImage got = processing::render_collage({it}, 70, 60, bg, dpi, false, 0);
+            const image::RgbImage want = processing::render_collage({from_whole}, 70, 60, bg_whole, dpi, false, 0);
             EXPECT_TRUE(got.pixels == want.pixels) << src.name << ", " << c.what;
         }
     }

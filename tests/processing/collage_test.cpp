@@ -280,11 +280,10 @@ TEST(Collage, CropFromAQuarterSizePreviewShowsThePartOfTheFullSource) {
 
 TEST(Collage, BackgroundPhotoCoversWithPositionAndIgnoresScaleBelowOne) {
     test::TempDir dir;
-    auto photo = image::load_rgb_image(quadrant_png(dir, "bg.png", 200, 100));
-    ASSERT_TRUE(photo);
+    const std::string photo = quadrant_png(dir, "bg.png", 200, 100);
     auto with = [&](double x, double y, double scale) {
         CollageBackground bg;
-        bg.image = &*photo;
+        bg.image_path = photo;
         bg.pos_x = x;
         bg.pos_y = y;
         bg.scale = scale;
