@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 
 #include "commands/export.hpp"
 #include "commands/file_names.hpp"
@@ -98,13 +100,17 @@ ExportImplResult failed(model::ExportError e) {
 // and the decode is fast, so a decode per panel costs far less than holding the whole picture.
 // Any other source of several panels is decoded once and read by every panel in place: a PNG or
 // TIFF opened per panel would hold its file bytes (up to the pixels' size) and decode slowly once
-// per panel, a progressive JPEG its coefficients (about the pixels' size) once per panel.
+// per panel, a progressive JPEG its coefficients (about the pixels' size) once per panel. A
+// progressive JPEG is decoded once through its rows, which hands its coefficients back as the
+// picture fills.
 class PanelSource {
 public:
     // Reads the header, or decodes the whole source when its panels share one decode.
     model::Status open(const std::string& path, size_t panels) {
         path_ = path;
-        if (panels > 1 && !is_sequential_jpeg(path)) {
+        const std::optional<bool> progressive = jpeg_is_progressive(path);
+        if (panels > 1 && progressive == true) return decode_through_rows(path);
+        if (panels > 1 && !progressive) {
             auto decoded = image::load_rgb_image(path);
             if (!decoded) return std::move(decoded).take_error();
             decoded_ = std::move(decoded).value();
@@ -133,14 +139,44 @@ public:
     }
 
 private:
-    static bool is_sequential_jpeg(const std::string& path) {
-        if (image::format_of_extension(image::file_extension(path)) != image::ImageFormat::Jpeg) return false;
+    // Whether a file the extension calls JPEG is progressive; none for any other file.
+    static std::optional<bool> jpeg_is_progressive(const std::string& path) {
+        if (image::format_of_extension(image::file_extension(path)) != image::ImageFormat::Jpeg) return std::nullopt;
         std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> head(256 * 1024);
         in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
         head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
         const auto frame = image::detail::jpeg_frame(head.data(), head.size());
-        return frame && !frame->progressive;
+        if (!frame) return std::nullopt;
+        return frame->progressive;
+    }
+
+    // A progressive JPEG decoded whole from its rows: its coefficients go back as the rows are
+    // read, while the picture's pages count only as they are written, so the two are never held
+    // in full together (TurboJPEG's whole decode holds both).
+    model::Status decode_through_rows(const std::string& path) {
+        auto rows = image::open_rgb_rows(path);
+        if (!rows) return std::move(rows).take_error();
+        image::DecodedImage img;
+        img.width = width_ = (*rows)->width();
+        img.height = height_ = (*rows)->height();
+        img.layout = image::PixelLayout::Rgb8;
+        try {
+            img.data = image::zeroed_buffer(img.stride() * img.height, false);
+        } catch (const std::bad_alloc&) {
+            return model::err("Not enough memory to decode the image");
+        }
+        for (uint32_t y = 0; y < img.height;) {
+            const uint32_t n = std::min(256u, img.height - y);
+            size_t stride = 0;
+            auto band = (*rows)->next_rows(n, stride);
+            if (!band) return std::move(band).take_error();
+            for (uint32_t i = 0; i < n; ++i)
+                std::memcpy(img.data.data() + (y + i) * img.stride(), *band + i * stride, img.stride());
+            y += n;
+        }
+        decoded_ = std::move(img);
+        return model::ok_status();
     }
 
     std::string path_;
