@@ -64,7 +64,34 @@ struct ItemSource {
     uint32_t full_height = 0;
 };
 
-std::optional<ItemSource> item_source(const model::CollageItem& item) {
+// The size a preview shrinks a source to whose longer side exceeds `limit`.
+std::pair<uint32_t, uint32_t> shrunk_size(uint32_t w, uint32_t h, uint32_t limit) {
+    double f = double(limit) / double(std::max(w, h));
+    return {std::max<uint32_t>(1, model::round_u32(w * f)), std::max<uint32_t>(1, model::round_u32(h * f))};
+}
+
+// The source file shrunk for a preview from its rows as they are decoded, when it is larger than
+// `limit`: it is never held whole. None when it is not larger, or cannot be read.
+std::optional<ItemSource> shrunk_item_source(const std::string& path, uint32_t limit) {
+    auto dims = read_image_dimensions(path);
+    if (!dims || std::max(dims->first, dims->second) <= limit) return std::nullopt;
+    auto rows = image::open_rgb_rows(path);
+    if (!rows) return std::nullopt;
+    const uint32_t w = (*rows)->width(), h = (*rows)->height();
+    if (std::max(w, h) <= limit) return std::nullopt;
+    const auto [nw, nh] = shrunk_size(w, h, limit);
+    ItemSource s;
+    s.image = RgbImage(nw, nh);
+    if (!image::resample_rows(**rows, w, h, nw, nh, image::ResampleFilter::Triangle, s.image.pixels.data(),
+                              s.image.stride()))
+        return std::nullopt;
+    s.full_width = w;
+    s.full_height = h;
+    return s;
+}
+
+// The item's source; a preview's (shrink_to > 0) already shrunk when it is larger than that.
+std::optional<ItemSource> item_source(const model::CollageItem& item, uint32_t shrink_to) {
     const std::string& path = *item.image_path;
     if (item.source_preview) {
         const std::string& url = *item.source_preview;
@@ -89,6 +116,8 @@ std::optional<ItemSource> item_source(const model::CollageItem& item) {
             }
         }
     }
+    if (shrink_to > 0)
+        if (auto shrunk = shrunk_item_source(path, shrink_to)) return shrunk;
     auto decoded = image::load_rgb_image(path);
     if (!decoded) return std::nullopt;
     ItemSource s;
@@ -370,13 +399,11 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
             if (!streamed) continue;
             picture = std::move(*streamed);
         } else {
-            auto source = item_source(*item);
+            auto source = item_source(*item, preview ? source_limit : 0);
             if (!source || source->image.width == 0 || source->image.height == 0) continue;
             RgbImage& src = source->image;
             if (preview && std::max(src.width, src.height) > source_limit && source_limit > 0) {
-                double f = double(source_limit) / double(std::max(src.width, src.height));
-                uint32_t nw = std::max<uint32_t>(1, model::round_u32(src.width * f));
-                uint32_t nh = std::max<uint32_t>(1, model::round_u32(src.height * f));
+                const auto [nw, nh] = shrunk_size(src.width, src.height, source_limit);
                 src = resize_triangle(src, nw, nh);
             }
             picture = cut_item(src, source->full_width, source->full_height, item->crop_rect, tw, th);

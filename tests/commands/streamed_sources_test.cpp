@@ -251,7 +251,7 @@ TEST(StreamedSources, TriptychFilesHoldTheWholeDecodesSheetsForEveryFormatAndCro
     }
 }
 
-TEST(StreamedSources, CollagePrintItemsAndBackgroundAreTheWholeDecodesForEveryFormatAndCrop) {
+TEST(StreamedSources, CollageItemsAndBackgroundAreTheWholeDecodesForEveryFormatAndCrop) {
     struct Case {
         const char* what;
         double w_mm, h_mm, rotation;
@@ -297,6 +297,11 @@ TEST(StreamedSources, CollagePrintItemsAndBackgroundAreTheWholeDecodesForEveryFo
             const image::RgbImage got = processing::render_collage({it}, 70, 60, bg, dpi, false, 0);
             const image::RgbImage want = processing::render_collage({from_whole}, 70, 60, bg_whole, dpi, false, 0);
             EXPECT_TRUE(got.pixels == want.pixels) << src.name << ", " << c.what;
+            // A preview shrinks a source beyond its limit before it takes the item's part.
+            const image::RgbImage got_preview = processing::render_collage({it}, 70, 60, bg, 50, true, 100);
+            const image::RgbImage want_preview =
+                processing::render_collage({from_whole}, 70, 60, bg_whole, 50, true, 100);
+            EXPECT_TRUE(got_preview.pixels == want_preview.pixels) << src.name << ", " << c.what << ", preview";
         }
     }
 }
