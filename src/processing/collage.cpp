@@ -12,6 +12,7 @@
 #include "image/image_header.hpp"
 #include "image/image_limits.hpp"
 #include "image/resample.hpp"
+#include "image/rgb_view.hpp"
 #include "image/scaling.hpp"
 #include "model/numeric.hpp"
 #include "processing/fill_rect.hpp"
@@ -152,8 +153,8 @@ void box_pass(const float* src, float* dst, int64_t n, int64_t stride, int64_t s
 // Largest shadow working area we blur, in cells (two float buffers of this size).
 constexpr int64_t kMaxShadowCells = int64_t{256} * 1024 * 1024;
 
-void draw_shadow(RgbImage& canvas, int64_t W, int64_t H, const model::CollageShadow& shadow, double p, int64_t px,
-                 int64_t py, int64_t tw, int64_t th) {
+void draw_shadow(const image::RgbView& canvas, int64_t W, int64_t H, const model::CollageShadow& shadow, double p,
+                 int64_t px, int64_t py, int64_t tw, int64_t th) {
     Rgb color = parse_collage_color(shadow.color);
     int64_t sx = round_pos(shadow.offset_x * p);
     int64_t sy = round_pos(shadow.offset_y * p);
@@ -206,8 +207,8 @@ void draw_shadow(RgbImage& canvas, int64_t W, int64_t H, const model::CollageSha
     }
 }
 
-void draw_frame(RgbImage& canvas, int64_t W, int64_t H, const model::CollageBorder& border, double p, int64_t px,
-                int64_t py, int64_t tw, int64_t th) {
+void draw_frame(const image::RgbView& canvas, int64_t W, int64_t H, const model::CollageBorder& border, double p,
+                int64_t px, int64_t py, int64_t tw, int64_t th) {
     int64_t b = round_pos(border.width_mm * p);
     if (b <= 0) return;
     Rgb color = parse_collage_color(border.color);
@@ -227,8 +228,8 @@ void draw_frame(RgbImage& canvas, int64_t W, int64_t H, const model::CollageBord
     }
 }
 
-void draw_item_image(RgbImage& canvas, int64_t W, int64_t H, const RgbImage& img, double r, double a, int64_t px,
-                     int64_t py) {
+void draw_item_image(const image::RgbView& canvas, int64_t W, int64_t H, const RgbImage& img, double r, double a,
+                     int64_t px, int64_t py) {
     const int64_t tw = img.width, th = img.height;
     const bool opaque = a >= 0.999;
     if (r > 0.1) {
@@ -335,7 +336,7 @@ std::optional<RgbImage> stream_item(const std::string& path, const std::optional
 // The background photograph scaled to cover the canvas (times its scale) and placed by its
 // position. Its rows are scaled as they are decoded, so it is never held whole; it is left out when
 // it cannot be read, also part way.
-void draw_background_photo(RgbImage& canvas, int64_t W, int64_t H, const CollageBackground& background) {
+void draw_background_photo(const image::RgbView& canvas, int64_t W, int64_t H, const CollageBackground& background) {
     auto photo = image::open_rgb_rows(*background.image_path);
     if (!photo) return;
     const uint32_t w = (*photo)->width(), h = (*photo)->height();
@@ -359,25 +360,12 @@ void draw_background_photo(RgbImage& canvas, int64_t W, int64_t H, const Collage
 
 std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
 
-}  // namespace
-
-model::Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi) {
-    double w = std::round(width_mm / 25.4 * dpi), h = std::round(height_mm / 25.4 * dpi);
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1) return model::err(size_error(width_mm, height_mm));
-    if (!pixel_count_allowed(static_cast<uint64_t>(std::min(w, 1e12)), static_cast<uint64_t>(std::min(h, 1e12))))
-        return model::err(size_error(width_mm, height_mm));
-    return std::pair<uint32_t, uint32_t>{model::round_u32(w), model::round_u32(h)};
-}
-
-RgbImage render_collage(const std::vector<model::CollageItem>& items, double canvas_width_mm, double canvas_height_mm,
-                        const CollageBackground& background, double dpi, bool preview, uint32_t source_limit) {
-    const uint32_t Wu = model::round_u32(canvas_width_mm / 25.4 * dpi);
-    const uint32_t Hu = model::round_u32(canvas_height_mm / 25.4 * dpi);
-    const int64_t W = Wu, H = Hu;
+// Draws the collage into `canvas`, whose first W x H pixels are the collage's (W or H may be 0).
+void compose(const image::RgbView& canvas, int64_t W, int64_t H, const std::vector<model::CollageItem>& items,
+             const CollageBackground& background, double dpi, bool preview, uint32_t source_limit) {
     const double p = dpi / 25.4;
 
     Rgb bg = parse_collage_color(background.color.value_or("#ffffff"));
-    RgbImage canvas(std::max<uint32_t>(Wu, 1), std::max<uint32_t>(Hu, 1));
     fill_rect(canvas, 0, 0, canvas.width, canvas.height, bg);
 
     if (background.image_path && W > 0 && H > 0) draw_background_photo(canvas, W, H, background);
@@ -416,7 +404,30 @@ RgbImage render_collage(const std::vector<model::CollageItem>& items, double can
         double a = std::isnan(item->opacity) ? 1.0 : std::clamp(item->opacity, 0.0, 1.0);
         draw_item_image(canvas, W, H, picture, r, a, px, py);
     }
+}
+
+}  // namespace
+
+model::Result<std::pair<uint32_t, uint32_t>> collage_canvas_size(double width_mm, double height_mm, double dpi) {
+    double w = std::round(width_mm / 25.4 * dpi), h = std::round(height_mm / 25.4 * dpi);
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1) return model::err(size_error(width_mm, height_mm));
+    if (!pixel_count_allowed(static_cast<uint64_t>(std::min(w, 1e12)), static_cast<uint64_t>(std::min(h, 1e12))))
+        return model::err(size_error(width_mm, height_mm));
+    return std::pair<uint32_t, uint32_t>{model::round_u32(w), model::round_u32(h)};
+}
+
+RgbImage render_collage(const std::vector<model::CollageItem>& items, double canvas_width_mm, double canvas_height_mm,
+                        const CollageBackground& background, double dpi, bool preview, uint32_t source_limit) {
+    const uint32_t Wu = model::round_u32(canvas_width_mm / 25.4 * dpi);
+    const uint32_t Hu = model::round_u32(canvas_height_mm / 25.4 * dpi);
+    RgbImage canvas(std::max<uint32_t>(Wu, 1), std::max<uint32_t>(Hu, 1));
+    compose(image::view_of(canvas), Wu, Hu, items, background, dpi, preview, source_limit);
     return canvas;
+}
+
+void render_collage_into(const image::RgbView& canvas, const std::vector<model::CollageItem>& items,
+                         const CollageBackground& background, double dpi) {
+    compose(canvas, canvas.width, canvas.height, items, background, dpi, false, 0);
 }
 
 }  // namespace vrl::processing
