@@ -14,6 +14,7 @@
 #include "image/jpeg_stamp.hpp"
 #include "image/pdf_writer.hpp"
 #include "image/resample.hpp"
+#include "image/rgb_view.hpp"
 #include "image/scaling.hpp"
 #include "image/sheet_rows.hpp"
 #include "image/tiff_writer.hpp"
@@ -145,21 +146,43 @@ model::Result<model::ExportResult> export_collage_impl(const CollageExportReques
     bg.pos_x = r.collage.background_pos_x;
     bg.pos_y = r.collage.background_pos_y;
     bg.scale = r.collage.background_scale;
-    RgbImage img = processing::render_collage(shifted_items(r.collage, m, false), c.width_mm + 2 * m,
-                                              c.height_mm + 2 * m, bg, dpi, false, 0);
-
-    const uint32_t tw = model::round_u32(img.width * gx), th = model::round_u32(img.height * gy);
-    if (tw != img.width || th != img.height) img = image::resize_rgb_image(img, std::max(tw, 1u), std::max(th, 1u));
-
-    if (image_wrap) {
-        img = image::resize_rgb_image(img, model::round_u32(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi),
-                                      model::round_u32(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi));
+    // The sheet is made once at its final size; the face is composed (or resampled, when the
+    // calibration or the image wrap scales it) into its place there, the border and the margin
+    // drawn around it.
+    const uint32_t fw = uint32_t(face_w), fh = uint32_t(face_h);
+    const uint32_t tw = std::max(model::round_u32(fw * gx), 1u), th = std::max(model::round_u32(fh * gy), 1u);
+    PixelSize pic{tw, th};
+    if (image_wrap)
+        pic = {model::round_u32(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi),
+               model::round_u32(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi)};
+    // A picture side of 0 is one black pixel wide, as the resize gives it.
+    const bool black = pic.width == 0 || pic.height == 0;
+    pic = {std::max(pic.width, 1u), std::max(pic.height, 1u)};
+    const uint32_t kb = sheet_wrap_px(pic, c.wrap_method, wrap_px);
+    RgbImage sheet;
+    sheet.width = pic.width + 2 * kb + 2 * b;
+    sheet.height = pic.height + 2 * kb + 2 * b;
+    sheet.pixels = image::zeroed_buffer(size_t(sheet.width) * sheet.height * 3, false);
+    const image::RgbView frame = image::sub_view(image::view_of(sheet), b, b, pic.width + 2 * kb, pic.height + 2 * kb);
+    const image::RgbView place = image::sub_view(frame, kb, kb, pic.width, pic.height);
+    const auto items = shifted_items(r.collage, m, false);
+    // Scaled by the factors, then (an image wrap) to the wrapped size; a step to the size it
+    // already has is a copy and is left out.
+    const bool by_factors = tw != fw || th != fh;
+    const PixelSize scaled = by_factors ? PixelSize{tw, th} : PixelSize{fw, fh};
+    const bool to_wrapped = image_wrap && (scaled.width != pic.width || scaled.height != pic.height);
+    if (black) {
+        // The sheet's buffer is zero already.
+    } else if (!by_factors && !to_wrapped) {
+        processing::render_collage_into(place, items, bg, dpi);
     } else {
-        img = wrap_collage(std::move(img), c.wrap_method, wrap_px);
+        // The resampler reads the composed face whole, so the face is made on its own first.
+        RgbImage face = processing::render_collage(items, c.width_mm + 2 * m, c.height_mm + 2 * m, bg, dpi, false, 0);
+        if (by_factors && to_wrapped) face = image::resize_rgb_image(face, tw, th);
+        image::resize_into(face, place);
     }
-
-    RgbImage sheet = add_back_margin(img, b);
-    img = RgbImage();
+    if (!image_wrap) processing::wrap_in_place(frame, c.wrap_method, kb, 3);  // a collage's mirror feathers 3 px
+    fill_back_margin(sheet, b);
     const uint32_t sheet_w = sheet.width, sheet_h = sheet.height;
     const uint32_t idpi = c.output_dpi;
 

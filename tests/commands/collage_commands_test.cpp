@@ -3,12 +3,19 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "commands/calibration_pattern.hpp"
 #include "commands/collage.hpp"
+#include "commands/export.hpp"
 #include "image/convert.hpp"
 #include "image/decode.hpp"
 #include "image/intake_fixtures.hpp"
+#include "image/scaling.hpp"
 #include "image/test_files.hpp"
+#include "model/numeric.hpp"
+#include "processing/collage.hpp"
+#include "processing/wrap.hpp"
 
 using namespace vrl;
 using commands::CollageExportRequest;
@@ -188,6 +195,108 @@ TEST(CollageExport, FailuresKeepFilesAndSources) {
         auto bad = small_request(dir, "bad.tif");
         bad.canvas.width_mm = w;
         EXPECT_FALSE(commands::export_collage_impl(bad)) << w;
+    }
+}
+
+namespace {
+
+std::string photo_png(const test::TempDir& dir, const std::string& name, uint32_t w, uint32_t h, uint32_t seed) {
+    test::PngSpec spec{w, h};
+    spec.samples = test::photo_like(w, h, seed).pixels;
+    std::string path = dir.file(name);
+    test::write_bytes(path, test::make_png_spec(spec));
+    return path;
+}
+
+// The sheet as the export composed it in separate copies: the face, scaled by the factors, then
+// wrapped (or scaled to the wrapped size), then framed by the white margin, turned when crosswise.
+image::RgbImage composed_in_copies(const CollageExportRequest& r) {
+    const model::CanvasConfig& c = r.canvas;
+    const bool image_wrap = c.wrap_method.kind == model::WrapKind::ImageWrap;
+    const double m = image_wrap ? c.frame_depth_mm : c.overlap_mm, dpi = c.output_dpi;
+    const double gx = r.crosswise ? r.factor_length : r.factor_width;
+    const double gy = r.crosswise ? r.factor_width : r.factor_length;
+    const double k = (r.factor_length + r.factor_width) * 0.5;
+    auto mm = [&](double v) { return model::round_u32(v * k / 25.4 * dpi); };
+    std::vector<model::CollageItem> items = r.collage.items;
+    for (auto& it : items) it.x += m, it.y += m;
+    processing::CollageBackground bg;
+    bg.color = r.collage.background_color;
+    bg.image_path = r.collage.background_image_path;
+    bg.pos_x = r.collage.background_pos_x;
+    bg.pos_y = r.collage.background_pos_y;
+    bg.scale = r.collage.background_scale;
+    image::RgbImage img = processing::render_collage(items, c.width_mm + 2 * m, c.height_mm + 2 * m, bg, dpi, false, 0);
+    const uint32_t tw = model::round_u32(img.width * gx), th = model::round_u32(img.height * gy);
+    if (tw != img.width || th != img.height) img = image::resize_rgb_image(img, std::max(tw, 1u), std::max(th, 1u));
+    if (image_wrap)
+        img = image::resize_rgb_image(img, model::round_u32(gx * (c.width_mm + 2 * c.frame_depth_mm) / 25.4 * dpi),
+                                      model::round_u32(gy * (c.height_mm + 2 * c.frame_depth_mm) / 25.4 * dpi));
+    else
+        img = processing::apply_wrap(std::move(img), c.wrap_method, mm(std::max(c.frame_depth_mm - c.overlap_mm, 0.0)),
+                                     3);
+    img = commands::add_back_margin(img, mm(c.back_margin_mm));
+    return r.crosswise ? commands::quarter_turn_clockwise(img) : img;
+}
+
+}  // namespace
+
+TEST(CollageExport, SheetIsTheFaceScaledWrappedAndFramedForEveryWrapFactorsAndOrientation) {
+    test::TempDir dir;
+    const std::string photo = photo_png(dir, "p.png", 300, 200, 3);
+    const std::string back = photo_png(dir, "bg.png", 240, 260, 7);
+    struct Case {
+        model::WrapMethod wrap;
+        double length, width;
+        bool crosswise, background_photo;
+    } cases[] = {
+        {model::WrapMethod::of(model::WrapKind::Mirror), 1.0, 1.0, false, false},
+        {model::WrapMethod::of(model::WrapKind::Mirror), 1.02, 0.98, false, true},
+        {model::WrapMethod::of(model::WrapKind::Mirror), 0.93, 1.05, true, false},
+        {model::WrapMethod::of(model::WrapKind::Stretch), 1.0, 1.0, true, true},
+        {model::WrapMethod::of(model::WrapKind::Stretch), 1.02, 0.98, false, false},
+        {model::WrapMethod::of(model::WrapKind::AverageColor), 1.0, 1.0, false, true},
+        {model::WrapMethod::of(model::WrapKind::AverageColor), 0.93, 1.05, true, true},
+        {model::WrapMethod::solid_color("#aa3300"), 1.0, 1.0, false, false},
+        {model::WrapMethod::solid_color("#aa3300"), 1.02, 0.98, true, true},
+        // Image wrap: no scaling, one step (the factors give the wrapped size), and two (the
+        // wrapped size is 1 px off the scaled face).
+        {model::WrapMethod::of(model::WrapKind::ImageWrap), 1.0, 1.0, false, true},
+        {model::WrapMethod::of(model::WrapKind::ImageWrap), 0.9, 0.9, false, true},
+        {model::WrapMethod::of(model::WrapKind::ImageWrap), 1.02, 0.98, true, false},
+        {model::WrapMethod::of(model::WrapKind::ImageWrap), 0.97, 1.02, false, true},
+    };
+    for (const auto& c : cases) {
+        auto r = small_request(dir, "sheet.tif");
+        r.canvas.wrap_method = c.wrap;
+        r.canvas.output_dpi = 60;
+        r.factor_length = c.length;
+        r.factor_width = c.width;
+        r.crosswise = c.crosswise;
+        if (c.background_photo) {
+            r.collage.background_image_path = back;
+            r.collage.background_scale = 1.3;
+            r.collage.background_pos_x = 0.2;
+        }
+        model::CollageItem a;
+        a.id = "a";
+        a.image_path = photo;
+        a.x = 10, a.y = 5, a.width_mm = 60, a.height_mm = 45, a.rotation = 4, a.opacity = 1;
+        a.border = model::CollageBorder{2, "#ff8800"};
+        model::CollageItem b = a;
+        b.id = "b";
+        b.x = -8, b.y = 40, b.width_mm = 50, b.height_mm = 50, b.rotation = 0, b.opacity = 0.7, b.z_index = 1;
+        b.crop_rect = model::CropRect{20, 10, 150, 150};
+        r.collage.items = {a, b};
+        const std::string what = fmt::format("{} {}x{} {} {}", int(c.wrap.kind), c.length, c.width,
+                                             c.crosswise ? "crosswise" : "lengthwise", c.background_photo);
+        auto res = commands::export_collage_impl(r);
+        ASSERT_TRUE(res) << what << ": " << res.error();
+        const image::RgbImage want = composed_in_copies(r);
+        const image::RgbImage got = read_back(r.output_path);
+        ASSERT_EQ(got.width, want.width) << what;
+        ASSERT_EQ(got.height, want.height) << what;
+        EXPECT_TRUE(got.pixels == want.pixels) << what;
     }
 }
 
