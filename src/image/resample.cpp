@@ -454,12 +454,30 @@ struct RowWindow {
     }
 };
 
+// Output coordinates [x, x + n) of an axis's weights.
+AxisWeights part_of(const AxisWeights& aw, uint32_t x, uint32_t n) {
+    AxisWeights p;
+    p.taps = aw.taps;
+    p.start.assign(aw.start.begin() + x, aw.start.begin() + x + n);
+    p.w.assign(aw.w.begin() + static_cast<size_t>(x) * aw.taps, aw.w.begin() + static_cast<size_t>(x + n) * aw.taps);
+    return p;
+}
+
 }  // namespace
 
 model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, ResampleFilter filter,
                             uint8_t* dst, size_t dst_stride) {
+    return resample_rows_part(src, sw, sh, dw, dh, 0, 0, dw, dh, filter, dst, dst_stride);
+}
+
+model::Status resample_rows_part(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, uint32_t px,
+                                 uint32_t py, uint32_t pw, uint32_t ph, ResampleFilter filter, uint8_t* dst,
+                                 size_t dst_stride) {
     constexpr unsigned ch = 3;
-    const size_t sbytes = static_cast<size_t>(sw) * ch, dbytes = static_cast<size_t>(dw) * ch;
+    // Each output pixel depends on its own weights only: the part takes the part of the weights,
+    // the passes and their order chosen for the whole output, so its bytes are the whole's.
+    const size_t sbytes = static_cast<size_t>(sw) * ch, dbytes = static_cast<size_t>(pw) * ch;
+    const size_t col0 = static_cast<size_t>(px) * ch;
     StreamMode mode = StreamMode::Copy;
     AxisWeights wx, wy;
     if (sw != dw || sh != dh) {
@@ -477,51 +495,63 @@ model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t d
             const double v_first = double(dh) * sw * ch * wy.taps + double(dh) * h_cost;
             mode = h_first <= v_first ? StreamMode::HV : StreamMode::VH;
         }
+        if (px != 0 || pw != dw) wx = part_of(wx, px, pw);
+        if (py != 0 || ph != dh) wy = part_of(wy, py, ph);
     }
     const HWeights hw{&wx, ch};
     const Kernels k = kernels();
     ScratchSet scratch;
-    RowWindow win;  // horizontally filtered rows (HV) or source rows (V, VH)
-    win.row_bytes = mode == StreamMode::HV ? dbytes : sbytes;
+    RowWindow win;  // horizontally filtered rows (HV), source rows (VH) or their part's columns (V)
+    win.row_bytes = mode == StreamMode::VH ? sbytes : dbytes;
     // Rows kept for the next output row are fewer than its taps (the rows after it are not held yet).
     win.most = std::min(sh, kStreamBand + wy.taps);
-    uint32_t next_out = 0;  // first output row not yet written
+    uint32_t next_out = 0;  // first output row of the part not yet written
 
     // Output rows whose windows lie inside the rows held, from next_out on.
     auto ready_end = [&] {
         uint32_t e = next_out;
-        while (e < dh && wy.start[e] + wy.taps <= win.end) ++e;
+        while (e < ph && wy.start[e] + wy.taps <= win.end) ++e;
         return e;
     };
     auto step = [&](const uint8_t* in, size_t in_stride, uint32_t y, uint32_t n) {
         using Range = tbb::blocked_range<uint32_t>;
+        // Copy and H: source row y + i is output row y + i; only the part's rows are written.
+        const uint32_t r0 = std::max(y, py), r1 = std::min(y + n, py + ph);
         switch (mode) {
             case StreamMode::Copy:
-                tbb::parallel_for(Range(0, n, 16), [&](const Range& r) {
+                if (r0 >= r1) return;
+                tbb::parallel_for(Range(r0, r1, 16), [&](const Range& r) {
                     for (uint32_t i = r.begin(); i != r.end(); ++i)
-                        std::memcpy(dst + static_cast<size_t>(y + i) * dst_stride, in + i * in_stride, sbytes);
+                        std::memcpy(dst + static_cast<size_t>(i - py) * dst_stride, in + (i - y) * in_stride + col0,
+                                    dbytes);
                 });
                 return;
             case StreamMode::H:
-                tbb::parallel_for(Range(0, n, kRows), [&](const Range& r) {
-                    k.h_rows(in, in_stride, sw, dst + static_cast<size_t>(y) * dst_stride, dst_stride, dw, r.begin(),
-                             r.end(), hw, side_of(scratch.local(), hw));
+                if (r0 >= r1) return;
+                tbb::parallel_for(Range(0, r1 - r0, kRows), [&](const Range& r) {
+                    k.h_rows(in + (r0 - y) * in_stride, in_stride, sw, dst + static_cast<size_t>(r0 - py) * dst_stride,
+                             dst_stride, pw, r.begin(), r.end(), hw, side_of(scratch.local(), hw));
                 });
                 return;
             case StreamMode::HV:
-                win.slide(next_out < dh ? wy.start[next_out] : win.end, n);
+                if (next_out >= ph) return;  // the part is done; the rest is read, not filtered
+                win.slide(wy.start[next_out], n);
                 tbb::parallel_for(Range(0, n, kRows), [&](const Range& r) {
-                    k.h_rows(in, in_stride, sw, win.row(y), dbytes, dw, r.begin(), r.end(), hw,
+                    k.h_rows(in, in_stride, sw, win.row(y), dbytes, pw, r.begin(), r.end(), hw,
                              side_of(scratch.local(), hw));
                 });
                 break;
             case StreamMode::V:
-            case StreamMode::VH:
-                win.slide(next_out < dh ? wy.start[next_out] : win.end, n);
+            case StreamMode::VH: {
+                if (next_out >= ph) return;
+                win.slide(wy.start[next_out], n);
+                const size_t from = mode == StreamMode::V ? col0 : 0;
                 tbb::parallel_for(Range(0, n, 16), [&](const Range& r) {
-                    for (uint32_t i = r.begin(); i != r.end(); ++i) std::memcpy(win.row(y) + i * sbytes, in + i * in_stride, sbytes);
+                    for (uint32_t i = r.begin(); i != r.end(); ++i)
+                        std::memcpy(win.row(y) + i * win.row_bytes, in + i * in_stride + from, win.row_bytes);
                 });
                 break;
+            }
         }
         win.end = y + n;
         const uint32_t e = ready_end();
@@ -531,7 +561,7 @@ model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t d
                 const uint32_t rows = r.end() - r.begin();
                 if (s.rows.size() < rows * sbytes) s.rows.resize(rows * sbytes);
                 k.v_rows(win.data(), sbytes, s.rows.data(), sbytes, r.begin(), r.end(), wy, win.first);
-                k.h_rows(s.rows.data(), sbytes, sw, dst + r.begin() * dst_stride, dst_stride, dw, 0, rows, hw,
+                k.h_rows(s.rows.data(), sbytes, sw, dst + r.begin() * dst_stride, dst_stride, pw, 0, rows, hw,
                          side_of(s, hw));
             });
         } else {

@@ -45,6 +45,12 @@ public:
 model::Status resample_rows(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, ResampleFilter filter,
                             uint8_t* dst, size_t dst_stride);
 
+// The part [x, x + w) x [y, y + h) of resample_rows' dw x dh output, its row 0 at dst: only the
+// part is filtered and held, the source read to its end all the same.
+model::Status resample_rows_part(RowSource& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, uint32_t x,
+                                 uint32_t y, uint32_t w, uint32_t h, ResampleFilter filter, uint8_t* dst,
+                                 size_t dst_stride);
+
 namespace detail {
 
 inline constexpr int kWeightBits = 14;

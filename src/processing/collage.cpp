@@ -334,9 +334,11 @@ std::optional<RgbImage> stream_item(const std::string& path, const std::optional
 }
 
 // The background photograph scaled to cover the canvas (times its scale) and placed by its
-// position. Its rows are scaled as they are decoded, so it is never held whole; it is left out when
-// it cannot be read, also part way.
-void draw_background_photo(const image::RgbView& canvas, int64_t W, int64_t H, const CollageBackground& background) {
+// position, on a canvas that holds only the colour `fill`. Its rows are scaled as they are decoded
+// and only the part over the canvas is made, straight into it; it is left out when it cannot be
+// read, also part way.
+void draw_background_photo(const image::RgbView& canvas, int64_t W, int64_t H, const CollageBackground& background,
+                           const Rgb& fill) {
     auto photo = image::open_rgb_rows(*background.image_path);
     if (!photo) return;
     const uint32_t w = (*photo)->width(), h = (*photo)->height();
@@ -345,17 +347,13 @@ void draw_background_photo(const image::RgbView& canvas, int64_t W, int64_t H, c
     double s = std::max(double(W) / iw, double(H) / ih) * std::max(background.scale, 1.0);
     uint32_t sw = std::max<uint32_t>(model::round_u32(iw * s), 1), sh = std::max<uint32_t>(model::round_u32(ih * s), 1);
     if (!pixel_count_allowed(sw, sh)) return;
-    RgbImage scaled(sw, sh);
-    if (!image::resample_rows(**photo, w, h, sw, sh, image::ResampleFilter::Triangle, scaled.pixels.data(),
-                              scaled.stride()))
-        return;
     int64_t ox = std::max<int64_t>(0, round_i64((double(sw) - W) * std::clamp(background.pos_x, 0.0, 1.0)));
     int64_t oy = std::max<int64_t>(0, round_i64((double(sh) - H) * std::clamp(background.pos_y, 0.0, 1.0)));
     int64_t cw = std::min<int64_t>(W, int64_t(sw) - ox), ch = std::min<int64_t>(H, int64_t(sh) - oy);
-    for (int64_t y = 0; y < ch; ++y) {
-        const uint8_t* src = scaled.at(uint32_t(ox), uint32_t(oy + y));
-        std::copy(src, src + size_t(cw) * 3, canvas.row(uint32_t(y)));
-    }
+    if (cw <= 0 || ch <= 0) return;
+    if (!image::resample_rows_part(**photo, w, h, sw, sh, uint32_t(ox), uint32_t(oy), uint32_t(cw), uint32_t(ch),
+                                   image::ResampleFilter::Triangle, canvas.data, canvas.stride))
+        fill_rect(canvas, 0, 0, cw, ch, fill);  // the rows written before the failure
 }
 
 std::string size_error(double w, double h) { return fmt::format("Invalid collage size: {} x {} mm", w, h); }
@@ -368,7 +366,7 @@ void compose(const image::RgbView& canvas, int64_t W, int64_t H, const std::vect
     Rgb bg = parse_collage_color(background.color.value_or("#ffffff"));
     fill_rect(canvas, 0, 0, canvas.width, canvas.height, bg);
 
-    if (background.image_path && W > 0 && H > 0) draw_background_photo(canvas, W, H, background);
+    if (background.image_path && W > 0 && H > 0) draw_background_photo(canvas, W, H, background, bg);
 
     std::vector<const model::CollageItem*> order;
     order.reserve(items.size());

@@ -87,6 +87,51 @@ TEST(ResampleRows, SameBytesAsTheWholeImageInEveryPassOrder) {
         }
 }
 
+TEST(ResampleRows, APartIsThatPartOfTheWholeInEveryPassOrder) {
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+        const char* what;
+    } cases[] = {
+        {300, 700, 300, 700, "same size: copied"},
+        {333, 600, 120, 600, "width only"},
+        {90, 900, 90, 301, "height only"},
+        {4300, 620, 4290, 610, "both, wider than one column block"},
+        {1500, 300, 3100, 640, "enlarged past one output block"},
+        {5120, 40, 600, 3, "height shrinks most: vertical first"},
+        {7, 1000, 3, 999, "narrow and tall, many bands"},
+    };
+    uint32_t seed = 31;
+    for (const Case& c : cases) {
+        // The whole, a top-left corner, the middle, and the last row and column.
+        const uint32_t parts[][4] = {{0, 0, c.dw, c.dh},
+                                     {0, 0, (c.dw + 1) / 2, (c.dh + 1) / 2},
+                                     {c.dw / 4, c.dh / 3, c.dw / 2 + 1, c.dh / 3 + 1},
+                                     {c.dw - 1, c.dh - 1, 1, 1}};
+        for (ResampleFilter f : {ResampleFilter::Lanczos3, ResampleFilter::Triangle}) {
+            const auto px = noise(c.sw, c.sh, seed++);
+            const auto whole = resample(px.data(), c.sw, c.sh, 3, c.dw, c.dh, f);
+            for (const auto& p : parts) {
+                const uint32_t x = p[0], y = p[1], w = std::min(p[2], c.dw - x), h = std::min(p[3], c.dh - y);
+                MemoryRows rows(px, c.sw, c.sh, 7);
+                const size_t stride = size_t{w} * 3 + 11;
+                std::vector<uint8_t> buf(stride * (h + 2), 0x5A);
+                uint8_t* dst = buf.data() + stride + 5;
+                ASSERT_TRUE(resample_rows_part(rows, c.sw, c.sh, c.dw, c.dh, x, y, w, h, f, dst, stride).ok());
+                bool same = true, kept = true;
+                for (uint32_t r = 0; r < h; ++r) {
+                    same &= std::memcmp(dst + r * stride, whole.data() + (size_t{y + r} * c.dw + x) * 3, size_t{w} * 3) == 0;
+                    for (size_t i = size_t{w} * 3; r + 1 < h && i < stride; ++i) kept &= dst[r * stride + i] == 0x5A;
+                }
+                for (size_t i = 0; i < stride + 5; ++i) kept &= buf[i] == 0x5A;
+                for (size_t i = size_t{h} * stride + stride + 5 - (stride - size_t{w} * 3); i < buf.size(); ++i)
+                    kept &= buf[i] == 0x5A;
+                EXPECT_TRUE(same) << c.what << ", part at " << x << "," << y << " of " << w << " x " << h;
+                EXPECT_TRUE(kept) << c.what << ", bytes beside the part at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(ResampleRows, SameBytesOnOneThread) {
     const auto px = noise(2600, 900, 3);
     const auto many = streamed(px, 2600, 900, 2500, 1111, ResampleFilter::Lanczos3);

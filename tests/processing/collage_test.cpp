@@ -298,6 +298,25 @@ TEST(Collage, BackgroundPhotoCoversWithPositionAndIgnoresScaleBelowOne) {
     EXPECT_EQ(with(0.3, 0.5, 0.5).pixels, with(0.3, 0.5, 1.0).pixels);
 }
 
+TEST(Collage, BackgroundPhotoEndingPartWayIsLeftOut) {
+    test::TempDir dir;
+    test::PngSpec spec{120, 600};
+    spec.samples = test::photo_like(120, 600, 5).pixels;
+    const test::Bytes png = test::make_png_spec(spec);
+    CollageBackground plain;
+    plain.color = "#102030";
+    const RgbImage want = render_collage({}, 50, 40, plain, kDpi, false, 0);
+    // Its rows are read in bands: cut below the ones the canvas shows, which are drawn by then.
+    for (double keep : {0.5, 0.9}) {
+        const std::string path = dir.file("cut.png");
+        test::write_bytes(path, test::Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() * keep)));
+        CollageBackground bg = plain;
+        bg.image_path = path;
+        bg.pos_y = 0;
+        EXPECT_TRUE(render_collage({}, 50, 40, bg, kDpi, false, 0).pixels == want.pixels) << keep;
+    }
+}
+
 TEST(Collage, CanvasSizeRefusesWhatCannotBeAllocated) {
     EXPECT_TRUE(processing::collage_canvas_size(600, 400, 300));
     EXPECT_FALSE(processing::collage_canvas_size(0, 400, 300));
