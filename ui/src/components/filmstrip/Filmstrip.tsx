@@ -6,7 +6,7 @@ import { openImagesDialog } from '../../actions/files';
 import { windowKeyAllowed } from '../../actions/keyGuard';
 import { useCollageStore } from '../../stores/useCollageStore';
 import { useFilmstripStore, type FilmstripImage } from '../../stores/useFilmstripStore';
-import { DRAG_THRESHOLD, clickSelection, placeMenu, tileWidth } from './selection';
+import { DRAG_THRESHOLD, clickSelection, itemWidthGuess, placeMenu, tileWidth } from './selection';
 import './filmstrip.css';
 
 declare global {
@@ -91,6 +91,7 @@ const FilmstripTile = memo(function FilmstripTile({
   onMenu,
   onName,
 }: TileProps) {
+  const width = tileWidth(img.info?.width, img.info?.height);
   return (
     <div
       className="vrl-filmstrip-item"
@@ -99,6 +100,7 @@ const FilmstripTile = memo(function FilmstripTile({
       data-path={img.path}
       data-active={active}
       data-selected={selected}
+      style={{ containIntrinsicWidth: itemWidthGuess(width, img.fileName) }}
     >
       <div
         className="vrl-filmstrip-tile"
@@ -108,7 +110,7 @@ const FilmstripTile = memo(function FilmstripTile({
         onMouseDown={(e) => onPress(e, img)}
         onContextMenu={(e) => onMenu(e, img)}
         style={{
-          width: tileWidth(img.info?.width, img.info?.height),
+          width,
           borderColor: active ? 'var(--vrl-accent)' : selected ? 'var(--vrl-blue)' : 'transparent',
         }}
       >

@@ -39,6 +39,14 @@ export function tileWidth(width: number | undefined, height: number | undefined)
   return Math.round(64 * Math.min(2.5, Math.max(0.5, a)));
 }
 
+/**
+ * A tile's width with its name below (10 px text, at most 96 px), for tiles the strip has not laid
+ * out yet: off-screen tiles skip their rendering and take this size until first shown.
+ */
+export function itemWidthGuess(tile: number, name: string): number {
+  return Math.max(tile, Math.min(96, Math.ceil(name.length * 5.5)));
+}
+
 /** The move beyond which a press on a tile becomes a drag (horizontal plus vertical distance). */
 export const DRAG_THRESHOLD = 5;
 
