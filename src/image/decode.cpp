@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "image/convert.hpp"
+#include "image/decoded_rows.hpp"
 #include "image/decoders.hpp"
 #include "image/file_bytes.hpp"
 #include "image/heif_decode.hpp"
@@ -188,43 +189,6 @@ private:
     uint32_t done_ = 0;
 };
 
-// A decoded image handed over row by row; RGB8 rows in place, others converted a band at a time.
-class DecodedRgbRows final : public RgbRows {
-public:
-    explicit DecodedRgbRows(DecodedImage img) : img_(std::move(img)) {
-        width_ = w_ = img_.width;
-        height_ = h_ = img_.height;
-    }
-    model::Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
-        const size_t px = img_.pixel_bytes();
-        const uint8_t* first = img_.data.data() + (uint64_t{y_} + done_) * img_.stride() + static_cast<size_t>(x_) * px;
-        done_ += rows;
-        if (img_.layout == PixelLayout::Rgb8) {
-            stride = img_.stride();
-            return first;
-        }
-        stride = static_cast<size_t>(w_) * 3;
-        std::vector<uint8_t>& out = slot_[turn_];
-        turn_ ^= 1;
-        try {
-            if (out.size() < stride * rows) out.resize(stride * rows);
-        } catch (const std::bad_alloc&) {
-            return model::err("Not enough memory to decode the image");
-        }
-        tbb::parallel_for(tbb::blocked_range<uint32_t>(0, rows, 16), [&](const tbb::blocked_range<uint32_t>& r) {
-            for (uint32_t i = r.begin(); i != r.end(); ++i)
-                convert_row(img_.layout, first + i * img_.stride(), out.data() + i * stride, w_);
-        });
-        return static_cast<const uint8_t*>(out.data());
-    }
-
-private:
-    DecodedImage img_;
-    uint32_t done_ = 0;
-    std::vector<uint8_t> slot_[2];
-    unsigned turn_ = 0;
-};
-
 }  // namespace
 
 std::string file_extension(std::string_view path) {
@@ -296,7 +260,7 @@ model::Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
             png.reset();
             auto img = detail::decode_png(bytes->data(), bytes->size());
             if (!img) return std::move(img).take_error();
-            return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
+            return rows_of_decoded(std::move(img).value());
         }
         if (format_of_extension(ext) == ImageFormat::Tiff) {
             auto bytes = read_file_bytes(path);
@@ -311,11 +275,11 @@ model::Result<std::unique_ptr<RgbRows>> open_rgb_rows(const std::string& path) {
             tiff.reset();
             auto img = detail::decode_tiff(bytes->data(), bytes->size());
             if (!img) return std::move(img).take_error();
-            return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
+            return rows_of_decoded(std::move(img).value());
         }
         auto img = load_rgb_image(path);
         if (!img) return std::move(img).take_error();
-        return std::unique_ptr<RgbRows>(std::make_unique<DecodedRgbRows>(std::move(img).value()));
+        return rows_of_decoded(std::move(img).value());
     } catch (const std::bad_alloc&) {
         return model::err("Not enough memory to decode the image");
     }

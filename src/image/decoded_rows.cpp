@@ -1,6 +1,7 @@
 #include "image/decoded_rows.hpp"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -12,12 +13,11 @@ namespace vrl::image {
 
 namespace {
 
-class BorrowedRgbRows final : public RgbRows {
+// Reads an image the caller keeps, or one it holds itself.
+class DecodedRgbRows final : public RgbRows {
 public:
-    explicit BorrowedRgbRows(const DecodedImage& img) : img_(img) {
-        width_ = w_ = img.width;
-        height_ = h_ = img.height;
-    }
+    explicit DecodedRgbRows(const DecodedImage& img) : img_(img) { size_from(img_); }
+    explicit DecodedRgbRows(DecodedImage&& img) : owned_(std::move(img)), img_(owned_) { size_from(img_); }
     model::Result<const uint8_t*> next_rows(uint32_t rows, size_t& stride) override {
         const uint8_t* first =
             img_.data.data() + (uint64_t{y_} + done_) * img_.stride() + static_cast<size_t>(x_) * img_.pixel_bytes();
@@ -42,6 +42,12 @@ public:
     }
 
 private:
+    void size_from(const DecodedImage& img) {
+        width_ = w_ = img.width;
+        height_ = h_ = img.height;
+    }
+
+    DecodedImage owned_;  // empty when the caller keeps the image
     const DecodedImage& img_;
     uint32_t done_ = 0;
     std::vector<uint8_t> slot_[2];  // two, as next_rows' rows stay valid for two more calls
@@ -50,6 +56,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RgbRows> rows_of_decoded(const DecodedImage& img) { return std::make_unique<BorrowedRgbRows>(img); }
+std::unique_ptr<RgbRows> rows_of_decoded(const DecodedImage& img) { return std::make_unique<DecodedRgbRows>(img); }
+
+std::unique_ptr<RgbRows> rows_of_decoded(DecodedImage&& img) { return std::make_unique<DecodedRgbRows>(std::move(img)); }
 
 }  // namespace vrl::image

@@ -12,5 +12,7 @@ namespace vrl::image {
 // place, other layouts converted (as to_rgb converts) a band at a time. Several may read one image
 // at once, from different threads.
 std::unique_ptr<RgbRows> rows_of_decoded(const DecodedImage& img);
+// The same for an image handed over, which the rows then keep.
+std::unique_ptr<RgbRows> rows_of_decoded(DecodedImage&& img);
 
 }  // namespace vrl::image
