@@ -152,6 +152,27 @@ model::Result<DecodedImage> read_direct(TiffMemory& t, DecodedImage img, bool in
 TiffRows::TiffRows(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 TiffRows::~TiffRows() = default;
 
+// The tags that say how the pixels are laid out, with libtiff's defaults; a file without a
+// photometric tag is taken as RGB from three samples up, else as grey.
+struct LayoutTags {
+    uint32_t w = 0, h = 0;
+    uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK,
+             planar = PLANARCONFIG_CONTIG;
+};
+
+static LayoutTags read_layout_tags(TIFF* tif) {
+    LayoutTags t;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &t.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &t.format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &t.planar);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric))
+        t.photometric = t.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    return t;
+}
+
 // The same tags and checks, in the same order, as decode_tiff's direct path.
 bool TiffRows::open(DecodedImage& img) {
     t_ = std::make_unique<TiffMemory>(data_, size_);
@@ -160,16 +181,7 @@ bool TiffRows::open(DecodedImage& img) {
         fail_ = tiff_fail(*t_, "cannot open").message;
         return false;
     }
-    uint32_t w = 0, h = 0;
-    uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK,
-             planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    const auto [w, h, spp, bps, format, photometric, planar] = read_layout_tags(tif);
     img.width = w;
     img.height = h;
     if (!direct_layout(photometric, spp, bps, format, img.layout) || !(planar == PLANARCONFIG_CONTIG || spp == 1) ||
@@ -233,16 +245,7 @@ model::Result<DecodedImage> decode_tiff(const uint8_t* data, size_t size) {
     TiffMemory t(data, size);
     TIFF* tif = t.tif();
     if (!tif) return tiff_fail(t, "cannot open");
-    uint32_t w = 0, h = 0;
-    uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK,
-             planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    const auto [w, h, spp, bps, format, photometric, planar] = read_layout_tags(tif);
 
     DecodedImage img;
     img.width = w;
