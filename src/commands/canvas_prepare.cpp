@@ -118,17 +118,10 @@ model::Result<image::RgbImage> full_source_sheet(const PrepareCanvasArgs& a, con
     if (w == 0 || h == 0) return load_error("Image decode failed: the image has no pixels");
     const PixelRect c = preview_crop(w, h, w, h, a.crop, a.config.width_mm, a.config.height_mm);
     const PixelSize picture{std::max<uint32_t>(g.image_width, 1), std::max<uint32_t>(g.image_height, 1)};
-    SheetPlan plan;
-    if (auto bad = check_sheet_size(picture, a.config.wrap_method, g.wrap_px, g.back_margin_px, &plan))
+    if (auto bad = check_sheet_size(picture, a.config.wrap_method, g.wrap_px, g.back_margin_px))
         return model::err("Preview generation failed: " + *bad);
-    image::RgbImage sheet;
-    sheet.width = plan.width;
-    sheet.height = plan.height;
-    sheet.pixels = image::zeroed_buffer(static_cast<size_t>(plan.width) * plan.height * 3, false);
     const uint32_t k = sheet_wrap_px(picture, a.config.wrap_method, g.wrap_px);
-    const image::RgbView frame = image::sub_view(image::view_of(sheet), g.back_margin_px, g.back_margin_px,
-                                                 picture.width + 2 * k, picture.height + 2 * k);
-    const image::RgbView pic = image::sub_view(frame, k, k, picture.width, picture.height);
+    auto [sheet, frame, pic] = make_print_sheet(picture, k, g.back_margin_px);
     (*rows)->crop(c.x, c.y, c.width, c.height);
     if (model::Status st = image::resample_rows(**rows, c.width, c.height, picture.width, picture.height,
                                                 image::ResampleFilter::Triangle, pic.data, pic.stride);

@@ -159,12 +159,7 @@ model::Result<model::ExportResult> export_collage_impl(const CollageExportReques
     const bool black = pic.width == 0 || pic.height == 0;
     pic = {std::max(pic.width, 1u), std::max(pic.height, 1u)};
     const uint32_t kb = sheet_wrap_px(pic, c.wrap_method, wrap_px);
-    RgbImage sheet;
-    sheet.width = pic.width + 2 * kb + 2 * b;
-    sheet.height = pic.height + 2 * kb + 2 * b;
-    sheet.pixels = image::zeroed_buffer(size_t(sheet.width) * sheet.height * 3, false);
-    const image::RgbView frame = image::sub_view(image::view_of(sheet), b, b, pic.width + 2 * kb, pic.height + 2 * kb);
-    const image::RgbView place = image::sub_view(frame, kb, kb, pic.width, pic.height);
+    auto [sheet, frame, place] = make_print_sheet(pic, kb, b);
     const auto items = shifted_items(r.collage, m, false);
     // Scaled by the factors, then (an image wrap) to the wrapped size; a step to the size it
     // already has is a copy and is left out.

@@ -139,6 +139,17 @@ uint32_t sheet_wrap_px(PixelSize picture, const model::WrapMethod& wrap, uint32_
     return std::min({wrap_px, picture.width, picture.height});
 }
 
+PrintSheet make_print_sheet(PixelSize picture, uint32_t border_px, uint32_t margin_px) {
+    PrintSheet s;
+    s.image.width = picture.width + 2 * border_px + 2 * margin_px;
+    s.image.height = picture.height + 2 * border_px + 2 * margin_px;
+    s.image.pixels = image::zeroed_buffer(static_cast<size_t>(s.image.width) * s.image.height * 3, false);
+    s.frame = image::sub_view(image::view_of(s.image), margin_px, margin_px, picture.width + 2 * border_px,
+                              picture.height + 2 * border_px);
+    s.picture = image::sub_view(s.frame, border_px, border_px, picture.width, picture.height);
+    return s;
+}
+
 void fill_back_margin(RgbImage& sheet, uint32_t m) {
     if (m == 0) return;
     const size_t side = static_cast<size_t>(m) * 3, row = sheet.stride();
@@ -276,18 +287,16 @@ ExportImplResult export_impl(const ExportRequest& r) {
 
         // The crop's rows are resampled (Lanczos3, axes scaled independently) straight into the
         // sheet, where the picture ends up; the border and the margin are drawn around it there.
+        const uint32_t k = sheet_wrap_px(target, canvas.wrap_method, g.wrap_px);
+        PrintSheet parts;
         try {
-            sheet.width = sheet_plan.width;
-            sheet.height = sheet_plan.height;
-            sheet.pixels = image::zeroed_buffer(static_cast<size_t>(sheet.width) * sheet.height * 3, false);
+            parts = make_print_sheet(target, k, g.back_margin_px);
         } catch (const std::bad_alloc&) {
             return fail(ExportError::invalid_size(fmt::format("a sheet of {} x {} pixels cannot be made: not enough memory",
                                                               sheet_plan.width, sheet_plan.height)));
         }
-        const uint32_t k = sheet_wrap_px(target, canvas.wrap_method, g.wrap_px);
-        const image::RgbView frame = image::sub_view(image::view_of(sheet), g.back_margin_px, g.back_margin_px,
-                                                     target.width + 2 * k, target.height + 2 * k);
-        const image::RgbView pic = image::sub_view(frame, k, k, target.width, target.height);
+        sheet = std::move(parts.image);  // the views stay valid: the pixels do not move
+        const image::RgbView frame = parts.frame, pic = parts.picture;
         (*rows)->crop(crop.x, crop.y, crop.width, crop.height);
         model::Status resampled = model::ok_status();
         try {

@@ -111,6 +111,15 @@ image::RgbImage add_back_margin(const image::RgbImage& picture, uint32_t back_ma
 
 // The border width the wraps draw around a picture of that size (0 for an image wrap).
 uint32_t sheet_wrap_px(PixelSize picture, const model::WrapMethod& wrap, uint32_t wrap_px);
+// A sheet for a picture with a border of `border_px` and a back margin of `margin_px` around it,
+// its pixels not yet touched (zero pages), and where the parts lie in it: `frame` is the picture
+// with its border, `picture` the picture alone. Throws std::bad_alloc.
+struct PrintSheet {
+    image::RgbImage image;
+    image::RgbView frame;
+    image::RgbView picture;
+};
+PrintSheet make_print_sheet(PixelSize picture, uint32_t border_px, uint32_t margin_px);
 // add_back_margin for a sheet that already holds the wrapped picture at (m, m): the outer m
 // pixels painted white.
 void fill_back_margin(image::RgbImage& sheet, uint32_t m);

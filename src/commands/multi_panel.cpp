@@ -196,18 +196,11 @@ ExportImplResult render_and_write_panel(image::RgbRows& rows, const model::CropR
     const ExportGeometry g = export_geometry(s.canvas, dpi, s.factors.factor_length, s.factors.factor_width);
     const PixelSize target =
         export_target_size(s.canvas, dpi, s.factors.factor_length, s.factors.factor_width, s.factors.crosswise);
-    SheetPlan plan;
-    if (auto bad = check_sheet_size(target, s.canvas.wrap_method, g.wrap_px, g.back_margin_px, &plan))
+    if (auto bad = check_sheet_size(target, s.canvas.wrap_method, g.wrap_px, g.back_margin_px))
         return failed(model::ExportError::invalid_size(*bad));
 
-    image::RgbImage sheet;
-    sheet.width = plan.width;
-    sheet.height = plan.height;
-    sheet.pixels = image::zeroed_buffer(static_cast<size_t>(plan.width) * plan.height * 3, false);
     const uint32_t k = sheet_wrap_px(target, s.canvas.wrap_method, g.wrap_px);
-    const image::RgbView frame = image::sub_view(image::view_of(sheet), g.back_margin_px, g.back_margin_px,
-                                                 target.width + 2 * k, target.height + 2 * k);
-    const image::RgbView pic = image::sub_view(frame, k, k, target.width, target.height);
+    auto [sheet, frame, pic] = make_print_sheet(target, k, g.back_margin_px);
     rows.crop(crop.x, crop.y, crop.width, crop.height);
     if (model::Status st = image::resample_rows(rows, crop.width, crop.height, target.width, target.height,
                                                 image::ResampleFilter::Lanczos3, pic.data, pic.stride);
