@@ -230,6 +230,12 @@ test('rectangle 2 dragged and released moves, a handle resizes its panel; Ctrl+Z
   assert.notDeepEqual(moved, before);
   // The rectangle went up; the other one stayed.
   assert.ok(moved[1] >= 0);
+  // What is read may still be the drag's draft: Ctrl+Z only after the drop has been kept.
+  await waitFor('the drop kept', async () => {
+    const a = JSON.stringify((await rects())[1]);
+    await sleep(300);
+    return a === JSON.stringify((await rects())[1]) && a !== JSON.stringify(before);
+  });
   await sleep(500);
   await pressKeys(['ctrl+z']);
   await waitFor('the rectangle back', async () => JSON.stringify((await rects())[1]) === JSON.stringify(before));
